@@ -1,0 +1,96 @@
+// Records exchanged with the match host, byte for byte as they cross the pipe.
+// All multi-byte numbers are little-endian; both our targets are x86-64.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+static_assert(std::endian::native == std::endian::little, "the pipe records are little-endian");
+
+struct Vec2 {
+    double x;
+    double y;
+};
+
+struct HeroRecord {
+    Vec2 pos;
+    uint8_t homebound;  // any nonzero value means set
+    uint8_t reserved_17[7];
+    int32_t status;
+    uint8_t reserved_28[4];
+    int32_t ready;
+    uint8_t reserved_36[60];
+};
+
+constexpr int hero_count = 3;
+constexpr int obstacle_capacity = 130;  // room in the record, bytes 720 to 2799
+
+struct WorldState {
+    int32_t tick;
+    uint8_t reserved_4[4];
+    HeroRecord heroes[hero_count];
+    HeroRecord rivals[hero_count];
+    Vec2 home_point;
+    Vec2 rival_home_point;
+    Vec2 linked_points[hero_count];
+    Vec2 extra_points[hero_count];
+    int32_t obstacle_count;
+    uint8_t reserved_716[4];
+    Vec2 obstacles[obstacle_capacity];
+    uint8_t reserved_2800[8];
+};
+
+constexpr int extras_per_hero = 5;
+
+struct CommandRecord {
+    int32_t orders[hero_count];
+    uint8_t reserved_12[4];
+    Vec2 targets[hero_count];
+    int32_t extras[hero_count][extras_per_hero];
+    uint8_t reserved_124[4];
+};
+
+struct RegistrationRecord {
+    char16_t team_name[20];
+    char16_t hero_names[hero_count][20];
+    char16_t contact[40];
+};
+
+static_assert(sizeof(Vec2) == 16);
+static_assert(sizeof(HeroRecord) == 96);
+static_assert(offsetof(HeroRecord, homebound) == 16);
+static_assert(offsetof(HeroRecord, status) == 24);
+static_assert(offsetof(HeroRecord, ready) == 32);
+static_assert(sizeof(WorldState) == 2808);
+static_assert(offsetof(WorldState, heroes) == 8);
+static_assert(offsetof(WorldState, rivals) == 296);
+static_assert(offsetof(WorldState, home_point) == 584);
+static_assert(offsetof(WorldState, rival_home_point) == 600);
+static_assert(offsetof(WorldState, linked_points) == 616);
+static_assert(offsetof(WorldState, extra_points) == 664);
+static_assert(offsetof(WorldState, obstacle_count) == 712);
+static_assert(offsetof(WorldState, obstacles) == 720);
+static_assert(sizeof(CommandRecord) == 128);
+static_assert(offsetof(CommandRecord, targets) == 16);
+static_assert(offsetof(CommandRecord, extras) == 64);
+static_assert(sizeof(RegistrationRecord) == 240);
+static_assert(offsetof(RegistrationRecord, hero_names) == 40);
+static_assert(offsetof(RegistrationRecord, contact) == 160);
+
+// Messages on the pipe.
+constexpr uint8_t greeting_bytes[4] = {0x6A, 0x00, 0x00, 0x00};
+constexpr uint8_t state_request_byte = 0x72;   // 'r'
+constexpr uint8_t command_marker_byte = 0x77;  // 'w'
+
+constexpr const char16_t* contact_address = u"bots@tamo-agent.dev";
+
+// Fills the five texts of the registration; touches no unit behind a terminator.
+void fill_registration(RegistrationRecord& record);
+
+// The number of obstacle entries to read: a count of zero or less means none, and a
+// count above the record's room is clamped so that nothing reads past the record.
+inline int32_t usable_obstacle_count(const WorldState& state) {
+    if (state.obstacle_count <= 0) return 0;
+    return state.obstacle_count > obstacle_capacity ? obstacle_capacity : state.obstacle_count;
+}
