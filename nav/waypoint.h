@@ -3,5 +3,38 @@
 
 #include "link/protocol.h"
 
+constexpr int32_t node_capacity = 10000;
+// One expansion stores at most eight nodes, so starting only below this index keeps every
+// index inside the store.
+constexpr int32_t expansion_limit = 9992;
+constexpr double search_radius = 1200.0;  // ray ends farther from the origin are dropped
+constexpr double node_spacing = 10.0;     // ray ends closer to an earlier node are dropped
+constexpr double ray_length = 200.0;
+
+// The nodes of one search, filled in index order. Node 0 is the target (code -1); a node
+// placed by the forward ray of axis k has code k, by the backward ray k + 4.
+struct NodeStore {
+    Vec2 points[node_capacity];
+    int32_t codes[node_capacity];
+};
+static_assert(sizeof(NodeStore) == 200000);
+
+// Keeps the node at `newest` or drops it (decreasing `newest`); true when it stayed.
+bool accept_node(const NodeStore& store, int32_t& newest);
+
+// How a search ended.
+enum class SearchEnd : int32_t { direct, found, exhausted, limit };
+
+// What one search did, for callers that need more than the answer.
+struct SearchTrace {
+    SearchEnd end;
+    int32_t newest;         // newest index when the search ended
+    int32_t head;           // head index when the search ended
+    NodeStore* store_copy;  // in: optional; receives nodes 0..newest when the search ends
+};
+
 // The point hero `hero` should head for now on its way to `target`.
 Vec2 plan_waypoint(int32_t hero, const WorldState& state, Vec2 target);
+
+// plan_waypoint, also reporting how the search ended; `trace` may be null.
+Vec2 plan_waypoint_traced(int32_t hero, const WorldState& state, Vec2 target, SearchTrace* trace);
