@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 static_assert(std::endian::native == std::endian::little, "the pipe records are little-endian");
 
@@ -77,6 +78,9 @@ static_assert(offsetof(CommandRecord, extras) == 64);
 static_assert(sizeof(RegistrationRecord) == 240);
 static_assert(offsetof(RegistrationRecord, hero_names) == 40);
 static_assert(offsetof(RegistrationRecord, contact) == 160);
+// Records are sent and received as raw bytes.
+static_assert(std::is_trivially_copyable_v<WorldState> && std::is_trivially_copyable_v<CommandRecord>);
+static_assert(std::is_trivially_copyable_v<RegistrationRecord>);
 
 // Messages on the pipe.
 constexpr uint8_t greeting_bytes[4] = {0x6A, 0x00, 0x00, 0x00};
@@ -84,6 +88,14 @@ constexpr uint8_t state_request_byte = 0x72;   // 'r'
 constexpr uint8_t command_marker_byte = 0x77;  // 'w'
 
 constexpr const char16_t* contact_address = u"bots@tamo-agent.dev";
+
+constexpr int text_length(const char16_t* text) {
+    int n = 0;
+    while (text[n] != u'\0') ++n;
+    return n;
+}
+// Every text must leave room for its terminator in its slot.
+static_assert(text_length(contact_address) <= 39);
 
 // Fills the five texts of the registration; touches no unit behind a terminator.
 void fill_registration(RegistrationRecord& record);
