@@ -1,0 +1,72 @@
+#include "viewer/replay_html.h"
+
+#include "viewer/viewer_page.h"
+
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+namespace {
+
+bool read_file(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// The replay goes into the page as base64: its alphabet holds no '<' or '&', so no replay
+// text (a team name such as "</script>", or bytes that are not UTF-8) can end the script
+// element or add markup, and the page's script gets back the exact bytes to parse.
+std::string base64(std::string_view bytes) {
+    static constexpr char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
+                           static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        out += alphabet[v >> 18 & 63];
+        out += alphabet[v >> 12 & 63];
+        out += alphabet[v >> 6 & 63];
+        out += alphabet[v & 63];
+    }
+    const std::size_t rest = bytes.size() - i;
+    if (rest > 0) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (rest == 2) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        out += alphabet[v >> 18 & 63];
+        out += alphabet[v >> 12 & 63];
+        out += rest == 2 ? alphabet[v >> 6 & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+}  // namespace
+
+bool write_replay_html(const std::string& jsonl_path, const std::string& html_path, std::string& error) {
+    std::string replay;
+    if (!read_file(jsonl_path, replay)) {
+        error = "cannot read replay '" + jsonl_path + "'";
+        return false;
+    }
+    const std::string_view page(viewer_page, viewer_page_size);
+    const std::size_t at = page.find(viewer_replay_marker);
+    const std::size_t marker_size = sizeof(viewer_replay_marker) - 1;
+
+    std::ofstream out(html_path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        error = "cannot create '" + html_path + "'";
+        return false;
+    }
+    out << page.substr(0, at) << base64(replay) << page.substr(at + marker_size);
+    out.close();
+    if (!out) {
+        error = "cannot write '" + html_path + "'";
+        return false;
+    }
+    return true;
+}

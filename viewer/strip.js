@@ -1,0 +1,81 @@
+"use strict";
+// The score-over-time strip under the arena: both teams' scores as step lines over the whole
+// match, a dot per delivery, and a cursor at the shown tick. Pressing or dragging on it seeks.
+
+const STRIP_HEIGHT = 84;
+const STRIP_PAD = { left: 34, right: 12, top: 10, bottom: 20 };
+
+function buildStrip(svg, ticks, onSeek) {
+  const strip = { svg, ticks, onSeek, cursor: null, width: 0 };
+  let dragging = false;
+  const seek = (ev) => {
+    const rect = svg.getBoundingClientRect();
+    const span = rect.width - STRIP_PAD.left - STRIP_PAD.right;
+    const f = Math.min(Math.max((ev.clientX - rect.left - STRIP_PAD.left) / span, 0), 1);
+    onSeek(Math.round(f * (ticks.length - 1)));
+  };
+  svg.addEventListener("pointerdown", (ev) => {
+    dragging = true;
+    svg.setPointerCapture(ev.pointerId);
+    seek(ev);
+  });
+  svg.addEventListener("pointermove", (ev) => { if (dragging) seek(ev); });
+  svg.addEventListener("pointerup", () => { dragging = false; });
+  svg.addEventListener("pointercancel", () => { dragging = false; });
+  return strip;
+}
+
+function stripX(strip, index) {
+  const span = strip.width - STRIP_PAD.left - STRIP_PAD.right;
+  const n = strip.ticks.length;
+  return STRIP_PAD.left + (n > 1 ? (index / (n - 1)) * span : span / 2);
+}
+
+// Redraws everything; called once and whenever the strip's width changes.
+function drawStrip(strip, index) {
+  const svg = strip.svg;
+  const width = Math.max(svg.clientWidth, 200);
+  strip.width = width;
+  svg.setAttribute("viewBox", "0 0 " + width + " " + STRIP_HEIGHT);
+  svg.replaceChildren();
+  const ticks = strip.ticks;
+  const top = STRIP_PAD.top;
+  const bottom = STRIP_HEIGHT - STRIP_PAD.bottom;
+  const maxScore = Math.max(1, ...ticks.map((t) => Math.max(t.score[0], t.score[1])));
+  const y = (s) => bottom - (s / maxScore) * (bottom - top);
+
+  svgEl("rect", { class: "strip-bg", x: STRIP_PAD.left, y: top, width: width - STRIP_PAD.left - STRIP_PAD.right, height: bottom - top }, svg);
+  for (let s = 0; s <= maxScore; s += Math.max(1, Math.ceil(maxScore / 4))) {
+    svgEl("line", { class: "strip-grid", x1: STRIP_PAD.left, x2: width - STRIP_PAD.right, y1: y(s), y2: y(s) }, svg);
+    const label = svgEl("text", { class: "strip-axis", x: STRIP_PAD.left - 6, y: y(s) + 4, "text-anchor": "end" }, svg);
+    label.textContent = String(s);
+  }
+  const first = svgEl("text", { class: "strip-axis", x: STRIP_PAD.left, y: STRIP_HEIGHT - 5 }, svg);
+  first.textContent = "tick " + ticks[0].tick;
+  const last = svgEl("text", { class: "strip-axis", x: width - STRIP_PAD.right, y: STRIP_HEIGHT - 5, "text-anchor": "end" }, svg);
+  last.textContent = "tick " + ticks[ticks.length - 1].tick;
+
+  for (let seat = 0; seat < 2; seat++) {
+    let d = "M " + stripX(strip, 0) + " " + y(ticks[0].score[seat]);
+    for (let k = 1; k < ticks.length; k++) {
+      d += " H " + stripX(strip, k) + " V " + y(ticks[k].score[seat]);
+    }
+    svgEl("path", { class: "strip-line seat" + seat, d }, svg);
+    ticks.forEach((t, k) => {
+      for (const e of t.events) {
+        if (e.kind === "delivery" && e.seat === seat) {
+          svgEl("circle", { class: "strip-dot seat" + seat, cx: stripX(strip, k), cy: y(t.score[seat]), r: 3.5 }, svg);
+        }
+      }
+    });
+  }
+  strip.cursor = svgEl("line", { class: "strip-cursor", y1: top - 4, y2: bottom + 2 }, svg);
+  moveStripCursor(strip, index);
+}
+
+function moveStripCursor(strip, index) {
+  if (!strip.cursor) return;
+  const x = stripX(strip, index);
+  strip.cursor.setAttribute("x1", x);
+  strip.cursor.setAttribute("x2", x);
+}
