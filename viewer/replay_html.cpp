@@ -3,15 +3,19 @@
 #include "viewer/viewer_page.h"
 
 #include <fstream>
-#include <iterator>
 #include <string_view>
 
 namespace {
 
+// Reads through istream::read, which turns a failing read (a directory, say) into badbit;
+// iterating the stream buffer directly would throw instead.
 bool read_file(const std::string& path, std::string& bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    char chunk[1 << 16];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+    }
     return !in.bad();
 }
 
