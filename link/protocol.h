@@ -79,7 +79,8 @@ static_assert(sizeof(RegistrationRecord) == 240);
 static_assert(offsetof(RegistrationRecord, hero_names) == 40);
 static_assert(offsetof(RegistrationRecord, contact) == 160);
 // Records are sent and received as raw bytes.
-static_assert(std::is_trivially_copyable_v<WorldState> && std::is_trivially_copyable_v<CommandRecord>);
+static_assert(std::is_trivially_copyable_v<WorldState> &&
+              std::is_trivially_copyable_v<CommandRecord>);
 static_assert(std::is_trivially_copyable_v<RegistrationRecord>);
 
 // Messages on the pipe.

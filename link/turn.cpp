@@ -19,7 +19,8 @@ void record_turn(TurnMemory& memory, const WorldState& state, const CommandRecor
     memory.last_tick = state.tick;
 }
 
-bool take_turn(const WorldState& state, TurnMemory& memory, DecideFn decide, CommandRecord& command) {
+bool take_turn(const WorldState& state, TurnMemory& memory, DecideFn decide,
+               CommandRecord& command) {
     if (!is_new_tick(state, memory)) return false;
     command = decide(state, memory);
     record_turn(memory, state, command);

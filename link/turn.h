@@ -25,4 +25,5 @@ void record_turn(TurnMemory& memory, const WorldState& state, const CommandRecor
 
 // One whole step: returns false (nothing to send) for a repeated tick; otherwise decides,
 // stores the command in `command` and records the turn.
-bool take_turn(const WorldState& state, TurnMemory& memory, DecideFn decide, CommandRecord& command);
+bool take_turn(const WorldState& state, TurnMemory& memory, DecideFn decide,
+               CommandRecord& command);

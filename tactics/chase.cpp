@@ -11,8 +11,8 @@ namespace {
 
 constexpr int32_t chase_order = 1;
 constexpr int32_t rival_one_order = 0;
-constexpr int32_t close_order = 4;     // close to rival 0 and not ready
-constexpr int32_t ready_extra = 3;     // first slot of a ready hero close to rival 0
+constexpr int32_t close_order = 4;  // close to rival 0 and not ready
+constexpr int32_t ready_extra = 3;  // first slot of a ready hero close to rival 0
 constexpr double close_range = 300.0;
 
 }  // namespace

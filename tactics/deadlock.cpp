@@ -4,8 +4,9 @@
 
 namespace {
 
-constexpr int32_t travel_order = 1;       // the only order that asks a hero to move
-constexpr double still_distance = 1.0;    // moved less than this: did not move; more left: had ground to cover
+constexpr int32_t travel_order = 1;  // the only order that asks a hero to move
+constexpr double still_distance =
+    1.0;  // moved less than this: did not move; more left: had ground to cover
 constexpr double close_distance = 200.0;  // stuck heroes nearer than this block each other
 
 // A hero is stuck when it was sent travelling, still had ground to cover, and did not move.
@@ -30,7 +31,8 @@ void break_deadlocks(const WorldState& state, const TurnMemory& memory, CommandR
         for (int k = a + 1; k < stuck_count; ++k) {
             const int b = stuck[a];
             const int c = stuck[k];
-            if (distance_between(memory.last_hero_pos[b], memory.last_hero_pos[c]) < close_distance) {
+            if (distance_between(memory.last_hero_pos[b], memory.last_hero_pos[c]) <
+                close_distance) {
                 command.targets[b] = state.heroes[b].pos;
             }
         }

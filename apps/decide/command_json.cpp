@@ -18,8 +18,10 @@ void write_number(std::FILE* out, double value) {
 
 }  // namespace
 
-void write_command_json(std::FILE* out, const WorldState& state, bool answered, const CommandRecord& command) {
-    std::fprintf(out, "{\"answered\":%s,\"tick\":%d", answered ? "true" : "false", static_cast<int>(state.tick));
+void write_command_json(std::FILE* out, const WorldState& state, bool answered,
+                        const CommandRecord& command) {
+    std::fprintf(out, "{\"answered\":%s,\"tick\":%d", answered ? "true" : "false",
+                 static_cast<int>(state.tick));
     if (answered) {
         std::fputs(",\"orders\":[", out);
         for (int i = 0; i < hero_count; ++i) {
@@ -37,7 +39,8 @@ void write_command_json(std::FILE* out, const WorldState& state, bool answered, 
         for (int i = 0; i < hero_count; ++i) {
             std::fputs(i ? ",[" : "[", out);
             for (int slot = 0; slot < extras_per_hero; ++slot) {
-                std::fprintf(out, "%s%d", slot ? "," : "", static_cast<int>(command.extras[i][slot]));
+                std::fprintf(out, "%s%d", slot ? "," : "",
+                             static_cast<int>(command.extras[i][slot]));
             }
             std::fputc(']', out);
         }

@@ -8,4 +8,5 @@
 // Writes {"answered":false,"tick":T} for a state that was not answered, or the answered
 // tick with its orders, targets and extras. Coordinates that are not finite numbers have
 // no JSON form and are written as null.
-void write_command_json(std::FILE* out, const WorldState& state, bool answered, const CommandRecord& command);
+void write_command_json(std::FILE* out, const WorldState& state, bool answered,
+                        const CommandRecord& command);

@@ -59,7 +59,8 @@ bool parse_options(int argc, char** argv, Options& options) {
     } else if (std::strcmp(edition, "chase") == 0) {
         options.decide = &chase::decide;
     } else {
-        std::fprintf(stderr, "tamo_decide: unknown edition '%s' (expected homing or chase)\n", edition);
+        std::fprintf(stderr, "tamo_decide: unknown edition '%s' (expected homing or chase)\n",
+                     edition);
         return false;
     }
     return true;
@@ -90,15 +91,16 @@ int replay(std::FILE* in, const char* in_name, const Options& options) {
             continue;
         }
         if (std::ferror(in)) {
-            std::fprintf(stderr, "tamo_decide: %s: read error after %lld records: %s\n", in_name, whole_records,
-                         std::strerror(errno));
+            std::fprintf(stderr, "tamo_decide: %s: read error after %lld records: %s\n", in_name,
+                         whole_records, std::strerror(errno));
             return 1;
         }
         if (got != 0) {
-            std::fprintf(stderr,
-                         "tamo_decide: %s: trailing partial record of %zu bytes after %lld whole records "
-                         "(a record is %zu bytes)\n",
-                         in_name, got, whole_records, sizeof state);
+            std::fprintf(
+                stderr,
+                "tamo_decide: %s: trailing partial record of %zu bytes after %lld whole records "
+                "(a record is %zu bytes)\n",
+                in_name, got, whole_records, sizeof state);
             return 1;
         }
         return 0;
@@ -122,7 +124,8 @@ int main(int argc, char** argv) {
     if (options.file != nullptr) {
         in = std::fopen(options.file, "rb");
         if (in == nullptr) {
-            std::fprintf(stderr, "tamo_decide: cannot open %s: %s\n", options.file, std::strerror(errno));
+            std::fprintf(stderr, "tamo_decide: cannot open %s: %s\n", options.file,
+                         std::strerror(errno));
             return 1;
         }
         in_name = options.file;

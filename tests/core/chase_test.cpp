@@ -1,11 +1,12 @@
 // Chase edition: the chase of rival 0, the run to rival 1 and the switch at close range.
+#include "tactics/chase.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <limits>
 
 #include "nav/waypoint.h"
-#include "tactics/chase.h"
 #include "tests/core/world_fixture.h"
 
 namespace {
@@ -59,7 +60,8 @@ TEST(ChaseDecide, OrdersTargetsAndCloseRange) {
         EXPECT_TRUE(same_point(command.targets[0], expected));
         EXPECT_EQ(command.extras[0][0], c.first_extra);
         for (int i = 0; i < hero_count; ++i) {
-            for (int slot = (i == 0 ? 1 : 0); slot < extras_per_hero; ++slot) EXPECT_EQ(command.extras[i][slot], 5);
+            for (int slot = (i == 0 ? 1 : 0); slot < extras_per_hero; ++slot)
+                EXPECT_EQ(command.extras[i][slot], 5);
         }
     }
 }

@@ -1,11 +1,12 @@
 // Holding the earlier hero of a close pair of heroes that were sent travelling and did not move.
+#include "tactics/deadlock.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "link/turn.h"
-#include "tactics/deadlock.h"
 #include "tactics/homing.h"
 #include "tests/core/world_fixture.h"
 
@@ -34,10 +35,12 @@ struct Case {
 };
 
 constexpr Vec2 still{0.0, 0.0};
-constexpr Vec2 drift{0.5, 0.0};  // less than 1.0: did not move, but the hold target shows the new position
+// Less than 1.0: did not move, yet the hold target shows the new position.
+constexpr Vec2 drift{0.5, 0.0};
 constexpr Vec2 walked{30.0, 0.0};
 constexpr Vec2 ahead{500.0, 0.0};  // plenty of ground left to cover
 
+// clang-format off
 const Case cases[] = {
     {"two stuck, 150 apart: the earlier holds",
      {{0, 0}, {150, 0}, {800, 0}}, {1, 1, 1}, {drift, drift, walked}, {ahead, ahead, ahead}, {true, false, false}},
@@ -74,6 +77,7 @@ const Case cases[] = {
     {"a current position that is not a number is not stuck",
      {{0, 0}, {100, 0}, {800, 0}}, {1, 1, 1}, {{0, nan}, still, walked}, {ahead, ahead, ahead}, {false, false, false}},
 };
+// clang-format on
 
 TEST(BreakDeadlocks, Cases) {
     for (const Case& c : cases) {
@@ -82,8 +86,10 @@ TEST(BreakDeadlocks, Cases) {
         WorldState state{};
         for (int i = 0; i < hero_count; ++i) {
             memory.last_orders[i] = c.last_orders[i];
-            memory.last_targets[i] = {c.last_pos[i].x + c.target_offset[i].x, c.last_pos[i].y + c.target_offset[i].y};
-            state.heroes[i].pos = {c.last_pos[i].x + c.moved_by[i].x, c.last_pos[i].y + c.moved_by[i].y};
+            memory.last_targets[i] = {c.last_pos[i].x + c.target_offset[i].x,
+                                      c.last_pos[i].y + c.target_offset[i].y};
+            state.heroes[i].pos = {c.last_pos[i].x + c.moved_by[i].x,
+                                   c.last_pos[i].y + c.moved_by[i].y};
         }
         CommandRecord command = edition_command();
         break_deadlocks(state, memory, command);

@@ -40,7 +40,8 @@ std::string tool_path() {
 std::string unique_path(const std::string& stem) {
     static std::random_device random;
     std::ostringstream name;
-    name << ::testing::TempDir() << "tamo_decide_" << stem << "_" << std::hex << random() << random();
+    name << ::testing::TempDir() << "tamo_decide_" << stem << "_" << std::hex << random()
+         << random();
     return name.str();
 }
 
@@ -70,7 +71,8 @@ struct ToolRun {
 ToolRun run_tool(const std::string& arguments) {
     const std::string out_path = unique_path("out");
     const std::string err_path = unique_path("err");
-    std::string command = "\"" + tool_path() + "\" " + arguments + " >\"" + out_path + "\" 2>\"" + err_path + "\"";
+    std::string command =
+        "\"" + tool_path() + "\" " + arguments + " >\"" + out_path + "\" 2>\"" + err_path + "\"";
 #ifdef _WIN32
     command = "\"" + command + "\"";  // cmd.exe strips one outer pair of quotes
 #endif
@@ -89,7 +91,9 @@ ToolRun run_tool(const std::string& arguments) {
     return run;
 }
 
-std::string in_quotes(const std::string& path) { return "\"" + path + "\""; }
+std::string in_quotes(const std::string& path) {
+    return "\"" + path + "\"";
+}
 
 // A short recorded match: a repeated tick, a hero that moves, a hero that comes off status 0.
 std::vector<WorldState> recorded_states() {
@@ -127,7 +131,7 @@ Bytes expected_output(const std::vector<WorldState>& states, DecideFn decide) {
 }
 
 class DecideTool : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { input_path = unique_path("in"); }
     void TearDown() override { std::remove(input_path.c_str()); }
     std::string input_path;
@@ -140,13 +144,15 @@ TEST_F(DecideTool, ReplaysARecordedSequenceThroughEitherEdition) {
         const char* name;
         DecideFn decide;
     };
-    for (const Edition& edition : {Edition{"homing", &homing::decide}, Edition{"chase", &chase::decide}}) {
+    for (const Edition& edition :
+         {Edition{"homing", &homing::decide}, Edition{"chase", &chase::decide}}) {
         SCOPED_TRACE(edition.name);
         const ToolRun run = run_tool(std::string(edition.name) + " " + in_quotes(input_path));
         EXPECT_EQ(run.exit_code, 0) << run.err;
         EXPECT_EQ(run.err, "");
         const Bytes expected = expected_output(states, edition.decide);
-        ASSERT_EQ(expected.size(), 3 * (1 + sizeof(CommandRecord)) + 2);  // ticks 1, 2 and 3 answered
+        // Ticks 1, 2 and 3 are answered, the repeats of 1 and 2 are not.
+        ASSERT_EQ(expected.size(), 3 * (1 + sizeof(CommandRecord)) + 2);
         EXPECT_EQ(run.out, expected);
     }
 }
@@ -168,7 +174,9 @@ TEST_F(DecideTool, WritesOneJsonObjectPerState) {
     const std::string extras = "[5,5,5,5,5]";
     const std::string expected =
         "{\"answered\":true,\"tick\":1,\"orders\":[1,0,1],\"targets\":[[0,0],[100.1,-300],[0,0]],"
-        "\"extras\":[" + extras + "," + extras + "," + extras + "]}\n"
+        "\"extras\":[" +
+        extras + "," + extras + "," + extras +
+        "]}\n"
         "{\"answered\":false,\"tick\":1}\n";
     EXPECT_EQ(std::string(run.out.begin(), run.out.end()), expected);
 }
@@ -180,7 +188,8 @@ TEST_F(DecideTool, JsonWritesCoordinatesThatAreNotNumbersAsNull) {
     write_file(input_path, as_bytes({state}));
     const ToolRun run = run_tool("chase " + in_quotes(input_path) + " --json");
     EXPECT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_NE(std::string(run.out.begin(), run.out.end()).find("\"targets\":[[null,2.5],"), std::string::npos);
+    EXPECT_NE(std::string(run.out.begin(), run.out.end()).find("\"targets\":[[null,2.5],"),
+              std::string::npos);
 }
 
 TEST_F(DecideTool, TrailingPartialRecordIsAnErrorAfterTheWholeOnes) {

@@ -1,11 +1,12 @@
 // Homing edition: goals, the interception step and the choice of the rival to intercept.
+#include "tactics/homing.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <limits>
 
 #include "nav/waypoint.h"
-#include "tactics/homing.h"
 #include "tests/core/world_fixture.h"
 
 namespace {
@@ -27,6 +28,7 @@ TEST(HomingPick, ChoosesTheRival) {
         int expected;
     };
     // rival_home_point is (1000, 0); home_point is (-1000, 0).
+    // clang-format off
     const Case cases[] = {
         {"homebound 0 and 2: the nearer to the rival home; 1 is nearer still but not homebound",
          {{600, 0}, {950, 0}, {800, 0}}, {1, 0, 1}, 2},
@@ -41,6 +43,7 @@ TEST(HomingPick, ChoosesTheRival) {
          {{nan, 0}, {990, 0}, {0, 0}}, {1, 1, 0}, 0},
         {"a distance that is not a number never replaces", {{500, 0}, {nan, 0}, {-300, 0}}, {0, 0, 0}, 2},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WorldState state = open_field_state();
@@ -73,6 +76,7 @@ TEST(HomingDecide, GoalsAndInterception) {
         int32_t status[hero_count];
         Sent sent[hero_count];
     };
+    // clang-format off
     const Case cases[] = {
         {"no homebound, no status 0", 5, {0, 0, 0}, {1, 2, -1}, {origin_1, origin_1, origin_1}},
         {"tick 0: nobody intercepts", 0, {0, 0, 0}, {0, 0, 0}, {origin_1, origin_1, origin_1}},
@@ -84,6 +88,7 @@ TEST(HomingDecide, GoalsAndInterception) {
         {"hero 2 homebound: heroes 0 and 1 intercept", 5, {0, 0, 1}, {0, 0, 0}, {rival_0, rival_0, home_1}},
         {"a homebound byte of 2 counts", 5, {0, 2, 0}, {1, 1, 0}, {origin_1, home_1, origin_1}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WorldState state = open_field_state();
@@ -96,7 +101,9 @@ TEST(HomingDecide, GoalsAndInterception) {
         const Vec2 rival = state.rivals[1].pos;  // no rival homebound: the one nearest the origin
         const CommandRecord command = homing::decide(state, fresh_turn_memory());
         for (int i = 0; i < hero_count; ++i) {
-            const Vec2 expected = c.sent[i] == rival_0 ? rival : c.sent[i] == home_1 ? state.home_point : origin;
+            const Vec2 expected = c.sent[i] == rival_0  ? rival
+                                  : c.sent[i] == home_1 ? state.home_point
+                                                        : origin;
             EXPECT_EQ(command.orders[i], c.sent[i] == rival_0 ? 0 : 1) << "hero " << i;
             EXPECT_TRUE(same_point(command.targets[i], expected)) << "hero " << i;
         }
@@ -156,9 +163,11 @@ TEST(HomingDecide, CommandBytes) {
     std::memcpy(bytes, &command, sizeof command);
     for (int slot = 0; slot < 15; ++slot) {
         const uint8_t* entry = bytes + 64 + 4 * slot;
-        EXPECT_TRUE(entry[0] == 0x05 && entry[1] == 0 && entry[2] == 0 && entry[3] == 0) << "slot " << slot;
+        EXPECT_TRUE(entry[0] == 0x05 && entry[1] == 0 && entry[2] == 0 && entry[3] == 0)
+            << "slot " << slot;
     }
-    for (const int reserved : {12, 13, 14, 15, 124, 125, 126, 127}) EXPECT_EQ(bytes[reserved], 0) << reserved;
+    for (const int reserved : {12, 13, 14, 15, 124, 125, 126, 127})
+        EXPECT_EQ(bytes[reserved], 0) << reserved;
 }
 
 }  // namespace

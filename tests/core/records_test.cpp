@@ -30,12 +30,14 @@ void put_text(Bytes& bytes, size_t offset, const std::string& text) {
 
 std::string contact_text() {
     std::string text;
-    for (const char16_t* unit = contact_address; *unit != u'\0'; ++unit) text += static_cast<char>(*unit);
+    for (const char16_t* unit = contact_address; *unit != u'\0'; ++unit)
+        text += static_cast<char>(*unit);
     return text;
 }
 
 TEST(Records, MessageBytes) {
-    EXPECT_EQ(Bytes(std::begin(greeting_bytes), std::end(greeting_bytes)), (Bytes{0x6A, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(Bytes(std::begin(greeting_bytes), std::end(greeting_bytes)),
+              (Bytes{0x6A, 0x00, 0x00, 0x00}));
     EXPECT_EQ(state_request_byte, 0x72);
     EXPECT_EQ(command_marker_byte, 0x77);
 }
@@ -68,7 +70,8 @@ TEST(Records, RegistrationBytes) {
     fill_registration(record);
     const Bytes bytes = bytes_of(record);
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 14),
-              (Bytes{0x6D, 0x00, 0x79, 0x00, 0x74, 0x00, 0x65, 0x00, 0x61, 0x00, 0x6D, 0x00, 0x00, 0x00}));
+              (Bytes{0x6D, 0x00, 0x79, 0x00, 0x74, 0x00, 0x65, 0x00, 0x61, 0x00, 0x6D, 0x00, 0x00,
+                     0x00}));
 }
 
 TEST(Records, ObstacleCountIsClampedToTheRecord) {
@@ -76,7 +79,8 @@ TEST(Records, ObstacleCountIsClampedToTheRecord) {
         int32_t count;
         int32_t usable;
     };
-    const Case cases[] = {{0, 0}, {-5, 0}, {INT32_MIN, 0}, {1, 1}, {130, 130}, {131, 130}, {INT32_MAX, 130}};
+    const Case cases[] = {{0, 0},     {-5, 0},    {INT32_MIN, 0},  {1, 1},
+                          {130, 130}, {131, 130}, {INT32_MAX, 130}};
     for (const Case& c : cases) {
         WorldState state{};
         state.obstacle_count = c.count;

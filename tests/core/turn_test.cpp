@@ -1,10 +1,11 @@
 // Which states are answered, and what the turn memory keeps of them.
+#include "link/turn.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "link/turn.h"
 #include "tests/core/world_fixture.h"
 
 namespace {
@@ -49,7 +50,8 @@ TEST(TurnRule, AnswersOnlyTicksThatDifferFromTheLastAnswered) {
         int answers = 0;
         for (size_t n = 0; n < c.ticks.size(); ++n) {
             CommandRecord command{};
-            const bool answered = take_turn(state_at(c.ticks[n]), memory, &counting_decide, command);
+            const bool answered =
+                take_turn(state_at(c.ticks[n]), memory, &counting_decide, command);
             EXPECT_EQ(answered, c.answered[n]) << "state " << n;
             if (answered) {
                 ++answers;

@@ -39,4 +39,6 @@ inline TurnMemory travelling_memory(const Vec2 (&positions)[hero_count]) {
     return memory;
 }
 
-inline bool same_point(Vec2 a, Vec2 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+inline bool same_point(Vec2 a, Vec2 b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
