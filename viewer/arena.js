@@ -74,9 +74,11 @@ function makeHero(arena, seat, index) {
     label: svgEl("text", { class: "hero-label", y: 4 }, g),
     trail: svgEl("polyline", { class: "trail seat" + seat }, arena.trails),
     link: svgEl("line", { class: "link seat" + seat }, arena.links),
+    linkReach: svgEl("circle", { class: "linked-reach seat" + seat, r: HERO_BLOCK_RADIUS }, arena.links),
     linkMark: svgEl("path", { class: "linked seat" + seat }, arena.links),
     target: svgEl("line", { class: "target" }, arena.targets),
     targetMark: svgEl("path", { class: "target-mark" }, arena.targets),
+    targetCode: svgEl("text", { class: "target-code" }, arena.targets),
   };
   shape.label.textContent = String(index);
   g.addEventListener("pointerenter", (ev) => arena.handlers.hover(seat, index, ev));
@@ -103,7 +105,7 @@ function drawArena(arena, ticks, index, options) {
     arena.heroes[seat].forEach((shape, i) => {
       const h = team.heroes[i];
       shape.g.style.display = h ? "" : "none";
-      for (const el of [shape.trail, shape.link, shape.linkMark, shape.target, shape.targetMark]) {
+      for (const el of [shape.trail, shape.link, shape.linkReach, shape.linkMark, shape.target, shape.targetMark, shape.targetCode]) {
         el.style.display = h ? "" : "none";
       }
       if (!h) return;
@@ -137,14 +139,20 @@ function drawArena(arena, ticks, index, options) {
         shape.target.setAttribute("class", "target " + orderClass(h.order));
         shape.targetMark.setAttribute("d", crossPath(h.target, 18));
         shape.targetMark.setAttribute("class", "target-mark " + orderClass(h.order));
+        shape.targetCode.setAttribute("x", sx(h.target) + 26);
+        shape.targetCode.setAttribute("y", sy(h.target) - 22);
+        shape.targetCode.setAttribute("class", "target-code " + orderClass(h.order));
+        shape.targetCode.textContent = describe(h.order);
       }
-      shape.target.style.display = shape.targetMark.style.display = h.target ? "" : "none";
+      for (const el of [shape.target, shape.targetMark, shape.targetCode]) el.style.display = h.target ? "" : "none";
 
       if (h.linked) {
         setLine(shape.link, h.pos, h.linked);
         shape.linkMark.setAttribute("d", diamondPath(h.linked, 24));
+        shape.linkReach.setAttribute("cx", sx(h.linked));
+        shape.linkReach.setAttribute("cy", sy(h.linked));
       }
-      shape.link.style.display = shape.linkMark.style.display = h.linked ? "" : "none";
+      for (const el of [shape.link, shape.linkReach, shape.linkMark]) el.style.display = h.linked ? "" : "none";
 
       const points = [];
       for (let k = Math.max(0, index - options.trailTicks); options.trailTicks > 0 && k <= index; k++) {

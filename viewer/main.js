@@ -51,7 +51,13 @@ function startViewer() {
   const strip = buildStrip($("strip"), ticks, (i) => seek(i));
   const heroRows = buildHeroTable($("hero-table"), header, select);
   renderTeams(header, replay.result);
+  renderResult($("result-panel"), $("result-table"), header, replay.result);
   renderLegend($("legend"));
+
+  $("event-log").addEventListener("click", (ev) => {
+    const li = ev.target.closest("li[data-index]");
+    if (li) seek(Number(li.dataset.index));
+  });
 
   const slider = $("tick-slider");
   slider.min = 0;
@@ -86,7 +92,7 @@ function startViewer() {
     renderScore(frame, replay, state.index);
     updateHeroTable(heroRows, frame, state.selected);
     renderSelected(header, frame, state.selected);
-    renderEventLog($("event-log"), header, allEvents, state.index, seek);
+    renderEventLog($("event-log"), header, allEvents, state.index);
     moveStripCursor(strip, state.index);
     $("answered").textContent = frame.teams.every((t) => t.answered) ? "" :
       frame.teams.map((t, s) => (t.answered ? "" : header.teams[s].name + " missed the deadline")).filter(Boolean).join(", ");

@@ -69,6 +69,30 @@ function renderTeams(header, result) {
   document.getElementById("meta").textContent = meta.join(" \u00b7 ");
 }
 
+const COUNT_NAMES = ["pickups", "deliveries", "tags", "strikes", "skills", "holds", "misses"];
+
+// The result line's per-team counts, as the host summed them over the whole match.
+function renderResult(box, table, header, result) {
+  const teams = result && Array.isArray(result.teams) ? result.teams : null;
+  box.hidden = !teams;
+  if (!teams) return;
+  table.replaceChildren();
+  const head = el("tr", "", null, el("thead", "", null, table));
+  el("th", "", "", head);
+  header.teams.forEach((t, seat) => el("th", "seat" + seat, t.name, head));
+  const body = el("tbody", "", null, table);
+  const row = (name, values) => {
+    const tr = el("tr", "", null, body);
+    el("td", "dim", name, tr);
+    values.forEach((v) => el("td", "num", v, tr));
+  };
+  if (Array.isArray(result.score)) row("score", result.score.map(describe));
+  for (const k of COUNT_NAMES) {
+    row(k, [0, 1].map((seat) => (teams[seat] && teams[seat].counts ? describe(teams[seat].counts[k]) : "")));
+  }
+  row("outcome", [0, 1].map((seat) => (teams[seat] ? describe(teams[seat].outcome).replace(/"/g, "") : "")));
+}
+
 function renderScore(frame, replay, index) {
   document.getElementById("score0").textContent = fmt(frame.score[0]);
   document.getElementById("score1").textContent = fmt(frame.score[1]);
@@ -209,26 +233,30 @@ function flattenEvents(ticks) {
 
 const LOG_LIMIT = 250;
 
-function renderEventLog(list, header, allEvents, index, onSeek) {
-  list.replaceChildren();
-  // Binary search for the last event at or before the shown tick.
+// The log is rebuilt only when the events up to the shown tick change; moving within a
+// stretch without events just moves the highlight. Clicks are handled by the list (see main).
+function renderEventLog(list, header, allEvents, index) {
   let lo = 0;
   let hi = allEvents.length;
   while (lo < hi) {
     const mid = (lo + hi) >> 1;
     if (allEvents[mid].index <= index) lo = mid + 1; else hi = mid;
   }
-  const stop = Math.max(0, lo - LOG_LIMIT);
-  for (let k = lo - 1; k >= stop; k--) {
-    const { index: at, tick, e } = allEvents[k];
-    const li = el("li", at === index ? "now" : "", null, list);
-    li.dataset.index = at;
-    el("span", "log-tick", tick, li);
-    el("span", "badge kind-" + (EVENT_KINDS[e.kind] ? e.kind : "other"), e.kind, li);
-    el("span", "log-text seat" + e.seat, describeEvent(header, e), li);
-    li.addEventListener("click", () => onSeek(at));
+  if (list.dataset.shown !== String(lo)) {
+    list.dataset.shown = lo;
+    list.replaceChildren();
+    const stop = Math.max(0, lo - LOG_LIMIT);
+    for (let k = lo - 1; k >= stop; k--) {
+      const { index: at, tick, e } = allEvents[k];
+      const li = el("li", "", null, list);
+      li.dataset.index = at;
+      el("span", "log-tick", tick, li);
+      el("span", "badge kind-" + (EVENT_KINDS[e.kind] ? e.kind : "other"), e.kind, li);
+      el("span", "log-text seat" + e.seat, describeEvent(header, e), li);
+    }
+    if (lo === 0) el("li", "empty", "No events yet.", list);
   }
-  if (lo === 0) el("li", "empty", "No events yet.", list);
+  for (const li of list.children) li.classList.toggle("now", li.dataset.index === String(index));
 }
 
 function renderLegend(box) {
