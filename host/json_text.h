@@ -1,0 +1,14 @@
+// Appending JSON values to a string. Numbers use the shortest text that reads back to the
+// same double, so a replay is byte-identical wherever the same world produced it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "link/protocol.h"
+
+void append_json_number(std::string& out, double value);
+void append_json_int(std::string& out, int64_t value);
+void append_json_string(std::string& out, const std::string& text);  // UTF-8 in, escaped
+void append_json_point(std::string& out, Vec2 p);
+void append_json_bool(std::string& out, bool value);
