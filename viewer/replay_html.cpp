@@ -1,9 +1,9 @@
 #include "viewer/replay_html.h"
 
-#include "viewer/viewer_page.h"
-
 #include <fstream>
 #include <string_view>
+
+#include "viewer/viewer_page.h"
 
 namespace {
 
@@ -51,7 +51,8 @@ std::string base64(std::string_view bytes) {
 
 }  // namespace
 
-bool write_replay_html(const std::string& jsonl_path, const std::string& html_path, std::string& error) {
+bool write_replay_html(const std::string& jsonl_path, const std::string& html_path,
+                       std::string& error) {
     std::string replay;
     if (!read_file(jsonl_path, replay)) {
         error = "cannot read replay '" + jsonl_path + "'";

@@ -8,4 +8,5 @@
 // is, unparsed: a damaged replay still gives a page, which then says what is wrong with it.
 // Returns false with a message in `error` when the replay cannot be read or the page cannot
 // be written.
-bool write_replay_html(const std::string& jsonl_path, const std::string& html_path, std::string& error);
+bool write_replay_html(const std::string& jsonl_path, const std::string& html_path,
+                       std::string& error);

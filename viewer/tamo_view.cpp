@@ -1,10 +1,10 @@
 // tamo_view REPLAY.jsonl [-o FILE]: makes the browser page of a recorded match.
 // Without -o the page goes next to the replay, with the extension .html.
-#include "viewer/replay_html.h"
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
+
+#include "viewer/replay_html.h"
 
 namespace {
 
@@ -23,9 +23,11 @@ int main(int argc, char** argv) {
         if (arg == "-o" && i + 1 < argc) {
             page = argv[++i];
         } else if (arg == "-h" || arg == "--help") {
-            std::printf("usage: tamo_view REPLAY.jsonl [-o FILE]\n"
-                        "Writes a self-contained HTML page that plays the replay back in a browser.\n"
-                        "Without -o the page is written next to the replay (replay.jsonl -> replay.html).\n");
+            std::printf(
+                "usage: tamo_view REPLAY.jsonl [-o FILE]\n"
+                "Writes a self-contained HTML page that plays the replay back in a browser.\n"
+                "Without -o the page is written next to the replay (replay.jsonl -> "
+                "replay.html).\n");
             return 0;
         } else if (!arg.empty() && arg[0] == '-') {
             std::fprintf(stderr, "tamo_view: unknown option '%s'\n", arg.c_str());
@@ -42,7 +44,8 @@ int main(int argc, char** argv) {
     // A replay named *.html would otherwise be overwritten by its own page.
     std::error_code ec;
     if (std::filesystem::equivalent(replay, page, ec)) {
-        std::fprintf(stderr, "tamo_view: the page would overwrite the replay '%s'; name it with -o\n",
+        std::fprintf(stderr,
+                     "tamo_view: the page would overwrite the replay '%s'; name it with -o\n",
                      replay.c_str());
         return 1;
     }

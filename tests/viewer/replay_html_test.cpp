@@ -18,7 +18,8 @@ struct ReplayHtmlTest : ::testing::Test {
     fs::path dir;
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              ("tamo_viewer_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("tamo_viewer_test_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -56,7 +57,8 @@ std::string from_base64(const std::string& text) {
 
 std::size_t occurrences(const std::string& text, const std::string& what) {
     std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
     return n;
 }
 
@@ -71,10 +73,12 @@ std::string embedded(const std::string& page) {
 TEST_F(ReplayHtmlTest, EmbedsAnyReplayExactlyAndInert) {
     // Lengths 0..2 modulo 3 exercise every base64 tail; the rest is text that would end the
     // script element or add markup if copied raw, a NUL and bytes that are not UTF-8.
-    const std::string hostile = "{\"type\":\"header\",\"teams\":[{\"team_name\":\"</script><script>alert(1)</script>\"}]}\n"
-                                "<!-- & \xff\xfe ]]>";
-    for (const std::string& replay : {std::string(), std::string("a"), std::string("ab"), std::string("abc"),
-                                      hostile, hostile + std::string(1, '\0') + "x"}) {
+    const std::string hostile =
+        "{\"type\":\"header\",\"teams\":[{\"team_name\":\"</script><script>alert(1)</script>\"}]}\n"
+        "<!-- & \xff\xfe ]]>";
+    for (const std::string& replay :
+         {std::string(), std::string("a"), std::string("ab"), std::string("abc"), hostile,
+          hostile + std::string(1, '\0') + "x"}) {
         const std::string jsonl = write("replay.jsonl", replay);
         const std::string html = (dir / "replay.html").string();
         std::string error;
