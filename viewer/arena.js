@@ -54,6 +54,7 @@ function buildArena(svg, header, handlers) {
   const origin = svgEl("g", { class: "origin" }, fixed);
   svgEl("circle", { cx: 0, cy: 0, r: 22 }, origin);
   svgEl("path", { d: "M -40 0 H 40 M 0 -40 V 40" }, origin);
+  arena.centreToken = svgEl("path", { class: "centre-token", d: diamondPath([0, 0], 34) }, fixed);
 
   for (let seat = 0; seat < 2; seat++) {
     for (let i = 0; i < 3; i++) arena.heroes[seat].push(makeHero(arena, seat, i));
@@ -100,6 +101,7 @@ function orderClass(order) {
 function drawArena(arena, ticks, index, options) {
   const frame = ticks[index];
   syncExtras(arena, frame.extraPoints);
+  arena.centreToken.style.display = frame.token ? "" : "none";
 
   frame.teams.forEach((team, seat) => {
     arena.heroes[seat].forEach((shape, i) => {

@@ -60,6 +60,8 @@ function renderTeams(header, result) {
     const note = box.querySelector(".outcome");
     const outcome = result && Array.isArray(result.teams) && result.teams[seat] ? result.teams[seat].outcome : null;
     note.textContent = !team.connected ? "not connected" : outcome && outcome !== "played" ? outcome : "";
+    const detail = result && Array.isArray(result.teams) && result.teams[seat] ? result.teams[seat].detail : null;
+    note.title = typeof detail === "string" ? detail : "";
     note.hidden = note.textContent === "";
   });
   const meta = [];
@@ -71,11 +73,18 @@ function renderTeams(header, result) {
 
 const COUNT_NAMES = ["pickups", "deliveries", "tags", "strikes", "skills", "holds", "misses"];
 
-// The result line's per-team counts, as the host summed them over the whole match.
+// The result line's per-team counts, as the host summed them over the whole match; counts
+// that later hosts add are listed after the known ones.
 function renderResult(box, table, header, result) {
   const teams = result && Array.isArray(result.teams) ? result.teams : null;
   box.hidden = !teams;
   if (!teams) return;
+  const team = (seat) => (teams[seat] && typeof teams[seat] === "object" ? teams[seat] : {});
+  const counts = (seat) => (team(seat).counts && typeof team(seat).counts === "object" ? team(seat).counts : {});
+  const names = COUNT_NAMES.slice();
+  for (const seat of [0, 1]) {
+    for (const k of Object.keys(counts(seat))) if (!names.includes(k)) names.push(k);
+  }
   table.replaceChildren();
   const head = el("tr", "", null, el("thead", "", null, table));
   el("th", "", "", head);
@@ -86,11 +95,13 @@ function renderResult(box, table, header, result) {
     el("td", "dim", name, tr);
     values.forEach((v) => el("td", "num", v, tr));
   };
-  if (Array.isArray(result.score)) row("score", result.score.map(describe));
-  for (const k of COUNT_NAMES) {
-    row(k, [0, 1].map((seat) => (teams[seat] && teams[seat].counts ? describe(teams[seat].counts[k]) : "")));
+  const text = (v) => (v === undefined ? "" : typeof v === "string" ? v : describe(v));
+  if (Array.isArray(result.score)) row("score", result.score.map(text));
+  for (const k of names) row(k, [0, 1].map((seat) => text(counts(seat)[k])));
+  row("outcome", [0, 1].map((seat) => text(team(seat).outcome)));
+  for (const k of ["detail", "fault_tick", "last_bytes"]) {
+    if (teams.some((t) => t && t[k] !== undefined)) row(k.replace("_", " "), [0, 1].map((seat) => text(team(seat)[k])));
   }
-  row("outcome", [0, 1].map((seat) => (teams[seat] ? describe(teams[seat].outcome).replace(/"/g, "") : "")));
 }
 
 function renderScore(frame, replay, index) {
@@ -287,6 +298,7 @@ function renderLegend(box) {
     const hero = svgEl("g", { class: "hero seat0 recovering" }, g);
     svgEl("circle", { class: "body", r: 90 }, hero);
   });
+  sample("token at the centre", (g) => svgEl("path", { class: "centre-token", d: diamondPath([0, 0], 80) }, g));
   sample("linked point", (g) => svgEl("path", { class: "linked seat1", d: diamondPath([0, 0], 70) }, g));
   sample("extra point (100)", (g) => svgEl("circle", { class: "extra", r: 100 }, g));
   sample("obstacle (100)", (g) => svgEl("circle", { class: "obstacle", r: 100 }, g));

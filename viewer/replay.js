@@ -115,6 +115,7 @@ function readTick(obj, previousTick) {
   return {
     tick: obj.tick,
     score,
+    token: typeof obj.token === "boolean" ? obj.token : null,
     extraPoints: obj.extra_points === undefined ? [] : pointList(obj.extra_points, "\"extra_points\""),
     teams,
     events,
