@@ -4,56 +4,29 @@
 #include <cstring>
 
 #include "nav/clearance.h"
+#include "nav/hero_circles.h"
+#include "nav/ray_blockers.h"
 
 namespace {
 
-// The four ray axes, always visited in this order. The side vector of axis k is the line
-// normal of axis (k + 2) mod 4; the diagonals use the literal 0.7071.
-constexpr int32_t axis_normal[4][2] = {{0, 1}, {1, -1}, {1, 0}, {1, 1}};
 constexpr double axis_direction[4][2] = {{1.0, 0.0}, {0.7071, 0.7071}, {0.0, 1.0}, {0.7071, -0.7071}};
 
-struct FreeDistances {
-    double forward;
-    double backward;
+// Below this many nodes a plain scan is cheaper than clearing the grid.
+constexpr int32_t nodes_before_indexing = 48;
+
+// Everything one search works with; about 260 kB, kept on the caller's stack for the call.
+struct Search {
+    NodeStore store;
+    HeroCircles circles;
+    RayBlockers blockers;
 };
 
-// Shortens both rays of axis k through p to where the axis line enters a blocker circle.
-// NaN never replaces a free distance: each comparison with it fails.
-void shorten_by(FreeDistances& free, Vec2 p, int k, Vec2 q) {
-    const double a = axis_normal[k][0];
-    const double b = axis_normal[k][1];
-    const double u = axis_normal[(k + 2) % 4][0];
-    const double v = axis_normal[(k + 2) % 4][1];
-    const double l = a * p.x + b * p.y;
-    const double n = std::sqrt(a * a + b * b);
-    const double d = std::fabs(a * q.x + b * q.y - l) / n;
-    if (!(d < blocker_radius)) return;
-    const double t = std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) - d * d);
-    const double e = t - std::sqrt(blocker_radius * blocker_radius - d * d);
-    const double s = (u * q.x + v * q.y) - (u * p.x + v * p.y);
-    if (s > 0) {
-        if (e < free.forward) free.forward = e;
-    } else {
-        if (e < free.backward) free.backward = e;
-    }
-}
-
-// Rays stop only at the radius-100 circles: obstacles, extra points, the other heroes'
-// linked points and the other heroes. Home points and rivals never stop a ray.
-FreeDistances cast_rays(const WorldState& state, int32_t hero, Vec2 p, int k) {
-    FreeDistances free{ray_length, ray_length};
-    const int32_t count = usable_obstacle_count(state);
-    for (int32_t j = 0; j < count; ++j) shorten_by(free, p, k, state.obstacles[j]);
-    for (int32_t j = 0; j < hero_count; ++j) shorten_by(free, p, k, state.extra_points[j]);
-    for (int32_t j = 0; j < hero_count; ++j)
-        if (j != hero) shorten_by(free, p, k, state.linked_points[j]);
-    for (int32_t j = 0; j < hero_count; ++j)
-        if (j != hero) shorten_by(free, p, k, state.heroes[j].pos);
-    return free;
-}
-
-double distance(Vec2 p, Vec2 q) {
-    return std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y));
+// Outside the disk when the root of the squared distance from the origin exceeds 1200; the
+// root is taken only where the square alone does not settle it.
+bool is_outside_search_disk(Vec2 p) {
+    const double squared = (p.x - 0.0) * (p.x - 0.0) + (p.y - 0.0) * (p.y - 0.0);
+    if (squared <= search_radius * search_radius) return false;
+    return std::sqrt(squared) > search_radius;
 }
 
 Vec2 finish(SearchTrace* trace, SearchEnd end, const NodeStore& store, int32_t newest, int32_t head,
@@ -62,27 +35,44 @@ Vec2 finish(SearchTrace* trace, SearchEnd end, const NodeStore& store, int32_t n
         trace->end = end;
         trace->newest = newest;
         trace->head = head;
-        if (trace->store_copy) {
-            std::memcpy(trace->store_copy->points, store.points, sizeof(Vec2) * (newest + 1));
-            std::memcpy(trace->store_copy->codes, store.codes, sizeof(int32_t) * (newest + 1));
-        }
+        if (trace->points) std::memcpy(trace->points, store.points, sizeof(Vec2) * (newest + 1));
+        if (trace->codes) std::memcpy(trace->codes, store.codes, sizeof(int32_t) * (newest + 1));
     }
     return answer;
 }
 
 }  // namespace
 
-bool accept_node(const NodeStore& store, int32_t& newest) {
+void start_node_store(NodeStore& store, Vec2 target) {
+    store.points[0] = target;
+    store.codes[0] = -1;
+    store.indexed = false;
+}
+
+bool accept_node(NodeStore& store, int32_t& newest) {
     const Vec2 node = store.points[newest];
-    if (distance(node, Vec2{0.0, 0.0}) > search_radius) {
+    if (is_outside_search_disk(node)) {
         --newest;
         return false;
     }
-    for (int32_t j = 0; j < newest; ++j) {
-        if (distance(node, store.points[j]) < node_spacing) {
-            --newest;
-            return false;
-        }
+    // A NaN node is never closer than anything; it stays.
+    if (std::isnan(node.x) || std::isnan(node.y)) return true;
+    bool crowded = false;
+    if (store.indexed) {
+        crowded = has_node_closer_than_spacing(store.index, store.points, node);
+    } else {
+        for (int32_t j = 0; j < newest && !crowded; ++j) crowded = is_closer_than_spacing(node, store.points[j]);
+    }
+    if (crowded) {
+        --newest;
+        return false;
+    }
+    if (store.indexed) {
+        file_node(store.index, newest, node);
+    } else if (newest + 1 >= nodes_before_indexing) {
+        clear_node_index(store.index);
+        for (int32_t j = 0; j <= newest; ++j) file_node(store.index, j, store.points[j]);
+        store.indexed = true;
     }
     return true;
 }
@@ -92,27 +82,30 @@ Vec2 plan_waypoint(int32_t hero, const WorldState& state, Vec2 target) {
 }
 
 Vec2 plan_waypoint_traced(int32_t hero, const WorldState& state, Vec2 target, SearchTrace* trace) {
-    const Vec2 h = state.heroes[hero].pos;
-    NodeStore store;  // 200,000 bytes of the caller's stack, for this call only
-    store.points[0] = target;
-    store.codes[0] = -1;
+    Search search;
+    NodeStore& store = search.store;
+    start_node_store(store, target);
     int32_t newest = 0;
     int32_t head = 0;
-    if (is_segment_clear(h, state, target, hero))
+    if (is_segment_clear(state.heroes[hero].pos, state, target, hero))
         return finish(trace, SearchEnd::direct, store, newest, head, target);
 
+    gather_hero_circles(state, hero, search.circles);
+    bucket_ray_blockers(state, hero, search.blockers);
     for (;;) {
         if (newest >= expansion_limit) return finish(trace, SearchEnd::limit, store, newest, head, target);
         const Vec2 p = store.points[head];
         const int32_t code = store.codes[head];
+        Vec2 nearby[max_ray_blockers];
+        const int32_t near_count = blockers_near(search.blockers, p, nearby);
         for (int k = 0; k < 4; ++k) {
-            const FreeDistances free = cast_rays(state, hero, p, k);
+            const FreeDistances free = free_distances(nearby, near_count, p, k);
             if (free.forward > 0 && code != k + 4) {
                 ++newest;
                 store.points[newest] = Vec2{p.x + free.forward * axis_direction[k][0],
                                             p.y + free.forward * axis_direction[k][1]};
                 store.codes[newest] = k;
-                if (accept_node(store, newest) && is_segment_clear(h, state, store.points[newest], hero))
+                if (accept_node(store, newest) && is_clear_from_hero(search.circles, store.points[newest]))
                     return finish(trace, SearchEnd::found, store, newest, head, store.points[newest]);
             }
             if (free.backward > 0 && code != k) {
@@ -120,7 +113,7 @@ Vec2 plan_waypoint_traced(int32_t hero, const WorldState& state, Vec2 target, Se
                 store.points[newest] = Vec2{p.x - free.backward * axis_direction[k][0],
                                             p.y - free.backward * axis_direction[k][1]};
                 store.codes[newest] = k + 4;
-                if (accept_node(store, newest) && is_segment_clear(h, state, store.points[newest], hero))
+                if (accept_node(store, newest) && is_clear_from_hero(search.circles, store.points[newest]))
                     return finish(trace, SearchEnd::found, store, newest, head, store.points[newest]);
             }
         }

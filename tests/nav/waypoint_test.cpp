@@ -13,16 +13,22 @@ namespace {
 
 constexpr double diagonal = 200.0 * 0.7071;  // 141.42 as the literal 0.7071 makes it
 
+struct Nodes {
+    Vec2 points[node_capacity];
+    int32_t codes[node_capacity];
+};
+
 struct Search {
     Vec2 answer;
     SearchTrace trace;
-    std::unique_ptr<NodeStore> store;
+    std::unique_ptr<Nodes> store;
 };
 
 Search run(int32_t hero, const WorldState& state, Vec2 target) {
     Search s{};
-    s.store = std::make_unique<NodeStore>();
-    s.trace.store_copy = s.store.get();
+    s.store = std::make_unique<Nodes>();
+    s.trace.points = s.store->points;
+    s.trace.codes = s.store->codes;
     s.answer = plan_waypoint_traced(hero, state, target, &s.trace);
     // The traced run is the product answer itself.
     const Vec2 plain = plan_waypoint(hero, state, target);
@@ -298,9 +304,10 @@ TEST(AcceptNode, ThresholdsAreStrictOnTheDistanceItself) {
         {"1200 by the root, over 1200 squared", {0, 0}, near_disk, true},
         {"NaN node", {0, 0}, {nan, 0}, true},
         {"NaN earlier node", {nan, nan}, {1, 1}, true},
+        {"infinite node", {0, 0}, {-INFINITY, 0}, false},
     };
     for (const Case& c : cases) {
-        store->points[0] = c.earlier;
+        start_node_store(*store, c.earlier);
         store->points[1] = c.node;
         int32_t newest = 1;
         EXPECT_EQ(accept_node(*store, newest), c.stays) << c.name;
@@ -308,17 +315,42 @@ TEST(AcceptNode, ThresholdsAreStrictOnTheDistanceItself) {
     }
 }
 
-TEST(AcceptNode, ScansEveryEarlierNode) {
+// A store holding the target and `count` nodes 20 apart on a square lattice.
+void fill_lattice(NodeStore& store, Vec2 target, int32_t count, int32_t& newest) {
+    start_node_store(store, target);
+    newest = 0;
+    for (int32_t j = 0; j < count; ++j) {
+        store.points[++newest] = {-800 + 20.0 * (j % 80), -800 + 20.0 * (j / 80)};
+        ASSERT_TRUE(accept_node(store, newest)) << j;
+    }
+}
+
+// A ray end is checked against every earlier node, the target among them, whether the store
+// is small or has grown large.
+TEST(AcceptNode, ChecksEveryEarlierNode) {
     auto store = std::make_unique<NodeStore>();
-    for (int j = 0; j < 50; ++j) store->points[j] = {j * 20.0, 0};
-    store->points[50] = {5 * 20.0 + 3, 4};  // 5 from node 5 only
-    int32_t newest = 50;
-    EXPECT_FALSE(accept_node(*store, newest));
-    EXPECT_EQ(newest, 49);
-    store->points[50] = {49 * 20.0 + 6, 8};  // exactly 10 from the last earlier node
-    newest = 50;
-    EXPECT_TRUE(accept_node(*store, newest));
-    EXPECT_EQ(newest, 50);
+    const Vec2 target{1000, 600};
+    struct Probe {
+        Vec2 node;
+        bool stays;
+    };
+    const Probe probes[] = {
+        {{-800 + 20.0 * 5 + 3, -800 + 4}, false},  // 5 from one lattice node only
+        {{-800 + 6, -800 - 8}, true},              // exactly 10 from the first one
+        {{-800 - 9.99, -800}, false},
+        {{-800 + 10, -800 + 10}, true},            // between four nodes, 14.1 from each
+        {{1003, 604}, false},                        // 5 from the target
+        {{1000, 610}, true},
+    };
+    for (int32_t count : {20, 3000}) {
+        for (const Probe& probe : probes) {
+            int32_t newest = 0;
+            fill_lattice(*store, target, count, newest);
+            store->points[++newest] = probe.node;
+            EXPECT_EQ(accept_node(*store, newest), probe.stays) << count << " " << probe.node.x << "," << probe.node.y;
+            EXPECT_EQ(newest, probe.stays ? count + 1 : count);
+        }
+    }
 }
 
 }  // namespace

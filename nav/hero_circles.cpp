@@ -1,0 +1,79 @@
+#include "nav/hero_circles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "nav/clearance.h"
+#include "nav/segment.h"
+
+namespace {
+
+// A centre with an infinite or NaN coordinate gives an infinite or NaN line distance, which
+// is never less than a radius: such a circle neither blocks a segment nor stops a ray.
+bool is_finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// Sorting pays only for searches that test many segments.
+constexpr int32_t tests_before_sorting = 64;
+
+void sort_nearest_first(HeroCircles& set) {
+    struct Keyed {
+        double key;
+        Circle circle;
+    };
+    Keyed keyed[max_hero_circles];
+    for (int32_t j = 0; j < set.count; ++j) {
+        const Circle& c = set.circles[j];
+        const double dx = c.centre.x - set.hero_pos.x;
+        const double dy = c.centre.y - set.hero_pos.y;
+        const double key = std::sqrt(dx * dx + dy * dy) - c.radius;
+        keyed[j] = {std::isnan(key) ? std::numeric_limits<double>::infinity() : key, c};  // NaN would break the ordering
+    }
+    std::sort(keyed, keyed + set.count, [](const Keyed& l, const Keyed& r) { return l.key < r.key; });
+    for (int32_t j = 0; j < set.count; ++j) set.circles[j] = keyed[j].circle;
+    set.last_blocker = -1;
+}
+
+}  // namespace
+
+int32_t gather_ray_blockers(const WorldState& state, int32_t hero, Vec2* centres) {
+    int32_t n = 0;
+    auto add = [&](Vec2 p) {
+        if (is_finite(p)) centres[n++] = p;
+    };
+    const int32_t count = usable_obstacle_count(state);
+    for (int32_t j = 0; j < count; ++j) add(state.obstacles[j]);
+    for (int32_t j = 0; j < hero_count; ++j) add(state.extra_points[j]);
+    for (int32_t j = 0; j < hero_count; ++j)
+        if (j != hero) add(state.linked_points[j]);
+    for (int32_t j = 0; j < hero_count; ++j)
+        if (j != hero) add(state.heroes[j].pos);
+    return n;
+}
+
+void gather_hero_circles(const WorldState& state, int32_t hero, HeroCircles& out) {
+    Vec2 centres[max_ray_blockers];
+    const int32_t n = gather_ray_blockers(state, hero, centres);
+    out.count = 0;
+    for (int32_t j = 0; j < n; ++j) out.circles[out.count++] = {centres[j], blocker_radius};
+    if (is_finite(state.home_point)) out.circles[out.count++] = {state.home_point, home_radius};
+    if (is_finite(state.rival_home_point)) out.circles[out.count++] = {state.rival_home_point, home_radius};
+    out.hero_pos = state.heroes[hero].pos;
+    out.last_blocker = -1;
+    out.tests_before_sort = tests_before_sorting;
+}
+
+bool is_clear_from_hero(HeroCircles& set, Vec2 to) {
+    if (set.tests_before_sort > 0 && --set.tests_before_sort == 0) sort_nearest_first(set);
+    const SegmentLine line = make_segment_line(set.hero_pos, to);
+    // Neighbouring nodes are mostly hidden behind the same circle.
+    const int32_t last = set.last_blocker;
+    if (last >= 0 && circle_blocks(line, set.circles[last].centre, set.circles[last].radius)) return false;
+    for (int32_t j = 0; j < set.count; ++j) {
+        if (j != last && circle_blocks(line, set.circles[j].centre, set.circles[j].radius)) {
+            set.last_blocker = j;
+            return false;
+        }
+    }
+    return true;
+}

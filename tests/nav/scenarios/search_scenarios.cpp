@@ -1,0 +1,115 @@
+#include "search_scenarios.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr double golden_angle = 2.399963229728653;
+
+WorldState empty_state() {
+    WorldState state;
+    std::memset(&state, 0, sizeof state);
+    state.tick = 57;
+    return state;
+}
+
+void add_obstacle(WorldState& state, Vec2 at) { state.obstacles[state.obstacle_count++] = at; }
+
+// Obstacles spread over the playing disk on a sunflower spiral.
+void spiral(WorldState& state, int count, double first_radius, double step) {
+    for (int j = 0; j < count; ++j) {
+        const double r = first_radius + step * j;
+        add_obstacle(state, {r * std::cos(golden_angle * j), r * std::sin(golden_angle * j)});
+    }
+}
+
+// A closed ring of obstacles: nothing crosses it, no ray gets through it.
+void ring(WorldState& state, Vec2 centre, double radius, int count) {
+    for (int j = 0; j < count; ++j) {
+        const double angle = j * (2 * 3.141592653589793 / count);
+        add_obstacle(state, {centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)});
+    }
+}
+
+// A match in progress: three heroes out in the field, markers and homes where they stand.
+WorldState match_state(int obstacles) {
+    WorldState state = empty_state();
+    state.heroes[0].pos = {-900, 150};
+    state.heroes[1].pos = {620, -780};
+    state.heroes[2].pos = {180, 930};
+    for (HeroRecord& hero : state.heroes) hero.status = 1;
+    state.rivals[0].pos = {0, 0};
+    state.rivals[1].pos = {450, 420};
+    state.rivals[2].pos = {-380, -560};
+    state.home_point = {-760, -640};
+    state.rival_home_point = {760, 640};
+    state.linked_points[0] = {-520, 560};
+    state.linked_points[1] = {300, -380};
+    state.linked_points[2] = {-120, 640};
+    state.extra_points[0] = {140, -120};
+    state.extra_points[1] = {-310, 260};
+    state.extra_points[2] = {820, 90};
+    spiral(state, obstacles, 230, 1000.0 / obstacles);
+    return state;
+}
+
+constexpr Vec2 origin{0, 0};
+
+std::array<SearchScenario, 6> make_scenarios() {
+    std::array<SearchScenario, 6> all{};
+
+    SearchScenario& open = all[0];
+    open.name = "open field";
+    open.state = match_state(1);
+    open.state.obstacle_count = 0;
+    open.state.extra_points[0] = {140, 420};
+    for (int i = 0; i < hero_count; ++i) open.queries[i] = {i, origin};
+
+    SearchScenario& typical = all[1];
+    typical.name = "typical match state";
+    typical.state = match_state(24);
+    for (int i = 0; i < hero_count; ++i) typical.queries[i] = {i, origin};
+
+    SearchScenario& dense = all[2];
+    dense.name = "dense obstacles";
+    dense.state = match_state(obstacle_capacity);
+    for (int i = 0; i < hero_count; ++i) dense.queries[i] = {i, origin};
+
+    SearchScenario& one_boxed = all[3];
+    one_boxed.name = "one hero boxed in";
+    one_boxed.state = match_state(24);
+    ring(one_boxed.state, one_boxed.state.heroes[0].pos, 160, 16);
+    one_boxed.queries[0] = {0, origin};
+    one_boxed.queries[1] = {-1, origin};
+    one_boxed.queries[2] = {-1, origin};
+
+    SearchScenario& three_boxed = all[4];
+    three_boxed.name = "three heroes boxed in";
+    three_boxed.state = match_state(24);
+    for (const HeroRecord& hero : match_state(0).heroes) ring(three_boxed.state, hero.pos, 160, 16);
+    for (int i = 0; i < hero_count; ++i) three_boxed.queries[i] = {i, origin};
+
+    SearchScenario& exhausted = all[5];
+    exhausted.name = "exhausted end";
+    exhausted.state = match_state(24);
+    const Vec2 walled_in{300, -200};
+    ring(exhausted.state, walled_in, 360, 20);
+    exhausted.queries[0] = {1, walled_in};
+    exhausted.queries[1] = {-1, origin};
+    exhausted.queries[2] = {-1, origin};
+    return all;
+}
+
+}  // namespace
+
+const std::array<SearchScenario, 6>& search_scenarios() {
+    static const std::array<SearchScenario, 6> all = make_scenarios();
+    return all;
+}
+
+const SearchScenario& search_scenario(const char* name) {
+    for (const SearchScenario& s : search_scenarios())
+        if (std::strcmp(s.name, name) == 0) return s;
+    return search_scenarios()[0];
+}
