@@ -182,21 +182,29 @@ function syncExtras(arena, points) {
   });
 }
 
-// A short label over each hero that an event of this tick concerns.
+// A short label over each hero that an event of this tick concerns. Labels of heroes that
+// stand close together are stacked upwards instead of printed over each other.
 function drawEventMarks(arena, frame) {
   arena.marks.replaceChildren();
-  const stacked = new Map();
+  const placed = [];
+  const ringed = new Set();
   for (const e of frame.events) {
     const team = frame.teams[e.seat];
     const h = team && Number.isInteger(e.hero) ? team.heroes[e.hero] : null;
     if (!h) continue;
-    const key = e.seat + ":" + e.hero;
-    const row = stacked.get(key) || 0;
-    stacked.set(key, row + 1);
     const kind = EVENT_KINDS[e.kind] ? e.kind : "other";
     const g = svgEl("g", { class: "mark kind-" + kind }, arena.marks);
-    if (row === 0) svgEl("circle", { cx: sx(h.pos), cy: sy(h.pos), r: HERO_RADIUS + 22, class: "mark-ring" }, g);
-    const t = svgEl("text", { x: sx(h.pos), y: sy(h.pos) - HERO_RADIUS - 34 - row * 56 }, g);
+    const key = e.seat + ":" + e.hero;
+    if (!ringed.has(key)) {
+      ringed.add(key);
+      svgEl("circle", { cx: sx(h.pos), cy: sy(h.pos), r: HERO_RADIUS + 22, class: "mark-ring" }, g);
+    }
+    const x = sx(h.pos);
+    let y = sy(h.pos) - HERO_RADIUS - 34;
+    const halfWidth = e.kind.length * 13 + 10;
+    while (placed.some((p) => Math.abs(p.y - y) < 50 && Math.abs(p.x - x) < p.halfWidth + halfWidth)) y -= 50;
+    placed.push({ x, y, halfWidth });
+    const t = svgEl("text", { x, y }, g);
     t.textContent = e.kind;
   }
 }
