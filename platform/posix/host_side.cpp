@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "platform/posix/pipe_address.h"
+#include "platform/posix/shared_memory.h"
 
 namespace platform {
 
@@ -38,9 +39,12 @@ void close_if_open(intptr_t& fd) {
 
 bool create_host_pipe(const char* match_id, HostPipe& pipe) {
     pipe = {-1, -1, -1};
+    char name[128];
+    const int written = std::snprintf(name, sizeof name, "%s%s\\", pipe_name_prefix, match_id);
+    if (match_id[0] == '\0' || written >= static_cast<int>(sizeof name)) return false;
     sockaddr_un address{};
     socklen_t length = 0;
-    if (!pipe_address(match_id, address, length)) return false;
+    if (!pipe_address(name, address, length)) return false;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || listen(fd, 1) != 0) {
@@ -142,19 +146,9 @@ bool create_control_block(const char* name, SharedBlock& block) {
     block = {-1, nullptr, {}};
     const int written = std::snprintf(block.name, sizeof block.name, "/%s", name);
     if (written <= 1 || written >= static_cast<int>(sizeof block.name)) return false;
-    const int fd = shm_open(block.name, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    struct stat info{};
-    if (fstat(fd, &info) != 0 ||
-        (info.st_size < control_block_size && ftruncate(fd, control_block_size) != 0)) {
-        close(fd);
-        return false;
-    }
-    void* view = mmap(nullptr, control_block_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (view == MAP_FAILED) {
-        close(fd);
-        return false;
-    }
+    int fd = -1;
+    void* view = map_shared_memory(block.name, control_block_size, fd);
+    if (view == nullptr) return false;
     block.handle = fd;
     block.bytes = static_cast<volatile uint8_t*>(view);
     // A block left behind by an earlier run may still hold its 'E'.

@@ -1,5 +1,5 @@
-// The socket address that stands in for the Windows pipe name: one NUL byte (Linux's
-// abstract namespace) followed by the ASCII bytes of "\\.\pipe\TAMO<id>\".
+// The socket address that stands in for a Windows pipe name: one NUL byte (Linux's abstract
+// namespace) followed by the ASCII bytes of the name, e.g. "\\.\pipe\TAMO1234-0\".
 #pragma once
 
 #include <cstddef>
@@ -11,18 +11,14 @@ namespace platform {
 
 inline constexpr char pipe_name_prefix[] = "\\\\.\\pipe\\TAMO";
 
-// False when the id is empty or the name does not fit the address.
-inline bool pipe_address(const char* match_id, sockaddr_un& address, socklen_t& length) {
-    const size_t prefix = sizeof pipe_name_prefix - 1;
-    const size_t id = std::strlen(match_id);
-    if (id == 0 || 1 + prefix + id + 1 > sizeof address.sun_path) return false;
+// False when the name is empty or does not fit the address.
+inline bool pipe_address(const char* pipe_name, sockaddr_un& address, socklen_t& length) {
+    const size_t size = std::strlen(pipe_name);
+    if (size == 0 || 1 + size > sizeof address.sun_path) return false;
     address = {};
     address.sun_family = AF_UNIX;
-    char* name = address.sun_path + 1;  // sun_path[0] stays NUL
-    std::memcpy(name, pipe_name_prefix, prefix);
-    std::memcpy(name + prefix, match_id, id);
-    name[prefix + id] = '\\';
-    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + prefix + id + 1);
+    std::memcpy(address.sun_path + 1, pipe_name, size);  // sun_path[0] stays NUL
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + size);
     return true;
 }
 

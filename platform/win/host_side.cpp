@@ -8,6 +8,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "platform/win/shared_memory.h"
+
 namespace platform {
 
 namespace {
@@ -148,10 +150,7 @@ bool write_all(HostPipe& pipe, const void* bytes, int size, int timeout_ms) {
 }
 
 void close_host_pipe(HostPipe& pipe) {
-    if (pipe.connection != -1) {
-        FlushFileBuffers(as_handle(pipe.connection));
-        DisconnectNamedPipe(as_handle(pipe.connection));
-    }
+    // Closed without a flush or disconnect: neither may wait on an agent that stopped reading.
     pipe.connection = -1;  // the same handle as the listener, closed once below
     close_if_open(pipe.listener);
     close_if_open(pipe.event);
@@ -161,14 +160,9 @@ bool create_control_block(const char* name, SharedBlock& block) {
     block = {-1, nullptr, {}};
     if (name[0] == '\0' || std::strlen(name) >= sizeof block.name) return false;
     std::strcpy(block.name, name);
-    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                        control_block_size, name);
-    if (mapping == nullptr) return false;
-    void* view = MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0);
-    if (view == nullptr) {
-        CloseHandle(mapping);
-        return false;
-    }
+    HANDLE mapping = nullptr;
+    void* view = map_paging_file_block(name, control_block_size, mapping);
+    if (view == nullptr) return false;
     block.handle = as_value(mapping);
     block.bytes = static_cast<volatile uint8_t*>(view);
     // A block still held open by an agent of an earlier run may hold its 'E'.
