@@ -35,7 +35,8 @@ struct MatchReport {
     TeamReport teams[seat_count];
     std::string out_dir;
     std::string replay_path;
-    std::string html_path;  // empty when no page was written
+    std::string html_path;   // empty when no page was written
+    std::string html_error;  // why not
     std::string replay_hash;
     int64_t elapsed_ms;
 };

@@ -105,7 +105,9 @@ void append_event(std::string& out, const GameEvent& event) {
     out += '}';
 }
 
-void append_counts(std::string& out, const TeamCounts& c) {
+}  // namespace
+
+void append_json_counts(std::string& out, const TeamCounts& c) {
     const struct {
         const char* key;
         int32_t value;
@@ -122,6 +124,8 @@ void append_counts(std::string& out, const TeamCounts& c) {
     }
     out += '}';
 }
+
+namespace {
 
 void append_winner(std::string& out, int winner) {
     if (winner < 0) {
@@ -237,7 +241,7 @@ void write_replay_result(ReplayWriter& replay, const MatchReport& report) {
             append_json_string(line, team.last_bytes);
         }
         line += ",\"counts\":";
-        append_counts(line, report.counts[seat]);
+        append_json_counts(line, report.counts[seat]);
         line += '}';
     }
     line += "]}";
