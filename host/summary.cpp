@@ -43,8 +43,9 @@ std::string summary_text(const MatchReport& report) {
         out += format("%-24s score %d  %s  (%s)\n", team_label(report, seat).c_str(), report.score[seat],
                       outcome_name(team.outcome), team.agent.c_str());
         if (team.outcome != Outcome::played) {
-            out += format("    fault at tick %d: %s\n    last bytes received: %s\n", team.fault_tick,
-                          team.detail.c_str(), team.last_bytes.empty() ? "(none)" : team.last_bytes.c_str());
+            const std::string when = team.fault_tick < 0 ? "before play" : "at tick " + std::to_string(team.fault_tick);
+            out += format("    fault %s: %s\n    last bytes received: %s\n", when.c_str(), team.detail.c_str(),
+                          team.last_bytes.empty() ? "(none)" : team.last_bytes.c_str());
         }
     }
     out += report.winner < 0 ? std::string("winner: none, a draw\n")
