@@ -3,7 +3,7 @@
 // point is drawn at (x, -y). Static shapes are made once; the per-tick shapes are moved.
 
 const SVG_NS = "http://www.w3.org/2000/svg";
-const HERO_RADIUS = 55;      // drawn size of a hero's body
+const HERO_RADIUS = 40;      // drawn size of a hero's body: rivals touch at 50, teammates keep 100
 const HERO_BLOCK_RADIUS = 100;
 const VIEW_MARGIN = 80;
 
@@ -71,7 +71,7 @@ function makeHero(arena, seat, index) {
     reach: svgEl("circle", { class: "reach", r: HERO_BLOCK_RADIUS }, g),
     body: svgEl("circle", { class: "body", r: HERO_RADIUS }, g),
     heading: svgEl("path", { class: "heading" }, g),
-    token: svgEl("circle", { class: "token", r: 22, cx: 38, cy: -42 }, g),
+    token: svgEl("circle", { class: "token", r: 18, cx: 30, cy: -32 }, g),
     label: svgEl("text", { class: "hero-label", y: 4 }, g),
     trail: svgEl("polyline", { class: "trail seat" + seat }, arena.trails),
     link: svgEl("line", { class: "link seat" + seat }, arena.links),
@@ -125,9 +125,9 @@ function drawArena(arena, ticks, index, options) {
       if (len > 0) {
         const ux = h.heading[0] / len;
         const uy = -h.heading[1] / len;
-        const tip = HERO_RADIUS + 45;
-        const px = -uy * 22;
-        const py = ux * 22;
+        const tip = HERO_RADIUS + 36;
+        const px = -uy * 18;
+        const py = ux * 18;
         shape.heading.setAttribute("d",
           "M " + (ux * (HERO_RADIUS - 6) + px) + " " + (uy * (HERO_RADIUS - 6) + py) +
           " L " + ux * tip + " " + uy * tip +
@@ -197,7 +197,7 @@ function drawEventMarks(arena, frame) {
     const key = e.seat + ":" + e.hero;
     if (!ringed.has(key)) {
       ringed.add(key);
-      svgEl("circle", { cx: sx(h.pos), cy: sy(h.pos), r: HERO_RADIUS + 22, class: "mark-ring" }, g);
+      svgEl("circle", { cx: sx(h.pos), cy: sy(h.pos), r: HERO_RADIUS + 18, class: "mark-ring" }, g);
     }
     const x = sx(h.pos);
     let y = sy(h.pos) - HERO_RADIUS - 34;

@@ -3,9 +3,10 @@
 // fields, the hover card and the event log. Replay text only ever goes in as textContent.
 
 const ORDER_CODES = {
-  0: { name: "intercept", text: "heads for a rival's position" },
-  1: { name: "travel", text: "heads for a waypoint" },
-  4: { name: "strike", text: "close-range strike" },
+  0: { name: "run", text: "straight at its target, a rival" },
+  1: { name: "travel", text: "towards a waypoint" },
+  4: { name: "strike", text: "travels, strikes a rival in reach" },
+  [-1]: { name: "none", text: "stands: no command yet, or its agent failed" },
 };
 
 const EVENT_KINDS = {
@@ -64,6 +65,7 @@ function renderTeams(header, result) {
     note.title = typeof detail === "string" ? detail : "";
     note.hidden = note.textContent === "";
   });
+  document.title = header.teams[0].name + " vs " + header.teams[1].name + " \u2013 tamo replay";
   const meta = [];
   if (header.seed !== undefined) meta.push("seed " + describe(header.seed));
   if (header.turnMs !== undefined) meta.push(describe(header.turnMs) + " ms turns");

@@ -67,7 +67,7 @@ function readHeader(obj) {
     homeRadius: numberOr(obj.home_radius, DEFAULT_HOME_RADIUS),
     obstacles: pointList(obj.obstacles, "\"obstacles\""),
     homes: obj.homes,
-    teams: [0, 1].map((seat) => {
+    teams: distinctNames([0, 1].map((seat) => {
       const t = teams[seat] || {};
       const names = Array.isArray(t.hero_names) ? t.hero_names : [];
       return {
@@ -77,8 +77,18 @@ function readHeader(obj) {
         contact: typeof t.contact === "string" ? t.contact : "",
         connected: t.connected !== false,
       };
-    }),
+    })),
   };
+}
+
+// Two teams may register the same name (two copies of one agent); the colours then tell
+// them apart in the text as well.
+function distinctNames(teams) {
+  if (teams[0].name === teams[1].name) {
+    teams[0].name += " (blue)";
+    teams[1].name += " (orange)";
+  }
+  return teams;
 }
 
 function readHero(h, what) {

@@ -138,9 +138,10 @@ test("the recorded match is drawn with every shape of the replay and no error", 
   assert.equal(await count("#arena .obstacle"), header.obstacles.length);
   assert.equal(await count("#arena .home"), header.homes.length);
   assert.equal(await count("#arena .extra"), ticks[0].extra_points.length);
-  for (const seat of [0, 1]) {
-    assert.equal(await page.textContent(`#team${seat} .name`), header.teams[seat].team_name);
-  }
+  // Both registered names, told apart even when the two agents registered the same one.
+  const shown = [await page.textContent("#team0 .name"), await page.textContent("#team1 .name")];
+  for (const seat of [0, 1]) assert.ok(shown[seat].startsWith(header.teams[seat].team_name), shown[seat]);
+  assert.notEqual(shown[0], shown[1]);
   assert.equal(await page.isVisible("#banner"), false, "a complete replay needs no warning");
   const s = await viewerState(page);
   assert.equal(s.count, ticks.length);
@@ -206,14 +207,25 @@ test("play runs forward and pauses; zoom and pan keep heroes on their positions"
   await page.close();
 });
 
-test("hovering and clicking a hero show its fields; a screenshot is saved", async () => {
+test("hovering and clicking a hero show its fields; a screenshot of the busiest tick is saved", async () => {
   const opened = await open(goodPage);
   const { page } = opened;
-  const k = Math.floor(ticks.length * 0.6);
+  // A hero that stands clear of the others, so that the pointer reaches it and nothing else.
+  const clear = (k, seat, i) => ticks[k].teams.every((t, s) => t.heroes.every((h, j) =>
+    (s === seat && j === i) || Math.hypot(h.pos[0] - ticks[k].teams[seat].heroes[i].pos[0],
+      h.pos[1] - ticks[k].teams[seat].heroes[i].pos[1]) > 150));
+  let pick = null;
+  for (let n = 0, k = Math.floor(ticks.length / 2); n < ticks.length && !pick; n++, k = (k + 1) % ticks.length) {
+    for (const [seat, i] of [[1, 2], [0, 1], [1, 0], [0, 2], [1, 1], [0, 0]]) {
+      if (!pick && clear(k, seat, i)) pick = { k, seat, i };
+    }
+  }
+  assert.ok(pick, "no tick with a hero clear of the others");
+  const { k, seat, i } = pick;
   await page.locator("#tick-slider").fill(String(k));
-  const hero = ticks[k].teams[1].heroes[2];
-  const name = header.teams[1].hero_names[2];
-  const shape = page.locator('#arena .hero[data-seat="1"][data-hero="2"] .body');
+  const hero = ticks[k].teams[seat].heroes[i];
+  const name = header.teams[seat].hero_names[i];
+  const shape = page.locator(`#arena .hero[data-seat="${seat}"][data-hero="${i}"] .body`);
   await shape.hover();
   assert.equal(await page.isVisible("#hover-card"), true);
   assert.match(await page.textContent("#hover-card"), new RegExp(name));
@@ -222,7 +234,11 @@ test("hovering and clicking a hero show its fields; a screenshot is saved", asyn
   const fmt = (v) => (Number.isInteger(v) ? String(v) : v.toFixed(1));
   assert.ok(fields.includes(`(${fmt(hero.pos[0])}, ${fmt(hero.pos[1])})`), "position missing: " + fields);
   assert.ok(fields.includes(name));
-  assert.deepEqual((await viewerState(page)).selected, [1, 2]);
+  assert.deepEqual((await viewerState(page)).selected, [seat, i]);
+  // The artifact shows the busiest tick, with the hero still selected.
+  const busiest = ticks.reduce((best, t, n) => (t.events.length >= ticks[best].events.length ? n : best), 0);
+  await page.locator("#tick-slider").fill(String(busiest));
+  await page.mouse.move(5, 5);
   fs.mkdirSync(path.dirname(args.screenshot), { recursive: true });
   await page.screenshot({ path: args.screenshot });
   assert.ok(fs.statSync(args.screenshot).size > 10000);
