@@ -1,9 +1,11 @@
 "use strict";
 // The score-over-time strip under the arena: both teams' scores as step lines over the whole
-// match, a dot per delivery, and a cursor at the shown tick. Pressing or dragging on it seeks.
+// match, a dot per delivery, a lane of event ticks that shows where the action is, and a
+// cursor at the shown tick. Pressing or dragging on it seeks.
 
-const STRIP_HEIGHT = 84;
-const STRIP_PAD = { left: 34, right: 12, top: 10, bottom: 20 };
+const STRIP_HEIGHT = 98;
+const STRIP_PAD = { left: 34, right: 12, top: 8, bottom: 32 };
+const LANE_HEIGHT = 9;
 
 function buildStrip(svg, ticks, onSeek) {
   const strip = { svg, ticks, onSeek, cursor: null, width: 0 };
@@ -50,6 +52,20 @@ function drawStrip(strip, index) {
     const label = svgEl("text", { class: "strip-axis", x: STRIP_PAD.left - 6, y: y(s) + 4, "text-anchor": "end" }, svg);
     label.textContent = String(s);
   }
+  // One lane per seat under the score, a tick mark per event in the event's colour.
+  for (let seat = 0; seat < 2; seat++) {
+    const laneY = bottom + 3 + seat * (LANE_HEIGHT + 1);
+    const lane = svgEl("g", { class: "strip-lane" }, svg);
+    ticks.forEach((t, k) => {
+      for (const e of t.events) {
+        if (e.seat !== seat || e.kind === "delivery") continue;
+        const kind = EVENT_KINDS[e.kind] ? e.kind : "other";
+        svgEl("rect", { class: "strip-event kind-" + kind, x: stripX(strip, k) - 0.75, y: laneY, width: 1.5, height: LANE_HEIGHT }, lane);
+      }
+    });
+    const label = svgEl("text", { class: "strip-axis seat" + seat, x: STRIP_PAD.left - 6, y: laneY + LANE_HEIGHT - 1, "text-anchor": "end" }, svg);
+    label.textContent = "\u25cf";
+  }
   const first = svgEl("text", { class: "strip-axis", x: STRIP_PAD.left, y: STRIP_HEIGHT - 5 }, svg);
   first.textContent = "tick " + ticks[0].tick;
   const last = svgEl("text", { class: "strip-axis", x: width - STRIP_PAD.right, y: STRIP_HEIGHT - 5, "text-anchor": "end" }, svg);
@@ -69,7 +85,7 @@ function drawStrip(strip, index) {
       }
     });
   }
-  strip.cursor = svgEl("line", { class: "strip-cursor", y1: top - 4, y2: bottom + 2 }, svg);
+  strip.cursor = svgEl("line", { class: "strip-cursor", y1: top - 4, y2: bottom + 3 + 2 * (LANE_HEIGHT + 1) }, svg);
   moveStripCursor(strip, index);
 }
 
