@@ -221,6 +221,8 @@ void play_turn(Match& match) {
     }
     for (int seat = 0; seat < seat_count; ++seat) {
         Seat& s = match.seats[seat];
+        // An answer already delivered counts, even when serving the other agent made us late.
+        if (s.active && !s.answered) pump(match, seat, 0);
         if (!s.active || s.answered) continue;
         record_event(match.world, match.events, GameEvent{EventKind::miss, seat, -1, -1, {}});
         if (++s.misses_in_row < no_answer_turns) continue;

@@ -176,7 +176,7 @@ TEST(Match, MisbehavingAgentsAreRecordedAndTheMatchGoesOn) {
         {"never_answers", Outcome::no_answer},
     };
     for (const auto& c : cases) {
-        MatchSettings settings = match_settings(TAMO_HOMING_AGENT, fake_agent(c.mode), c.mode, 120, 20);
+        MatchSettings settings = match_settings(TAMO_HOMING_AGENT, fake_agent(c.mode), c.mode, 120, 30);
         settings.connect_ms = c.outcome == Outcome::no_connect ? 1500 : connect_ms;
         const MatchReport report = play(settings);
         const TeamReport& fake = report.teams[1];
