@@ -6,7 +6,7 @@ namespace {
 
 // Long enough for a signal to take effect (one poll) and for bytes already on their way to
 // arrive, on a busy machine.
-constexpr int settle_ms = 500;
+constexpr int settle_ms = 1000;
 constexpr int quiet_window_ms = 800;
 constexpr int playing_window_ms = 1500;
 
