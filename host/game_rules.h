@@ -18,8 +18,8 @@ constexpr double contact_tolerance = 0.5;
 
 constexpr double hero_speed = 12.0;      // distance covered per tick
 constexpr double pickup_radius = 60.0;   // a token is taken this close to the centre
-constexpr double touch_radius = 50.0;    // a rival this close tags a token carrier
-constexpr double strike_reach = 150.0;   // order code 4 hits the nearest rival this close
+constexpr double touch_radius = 60.0;    // a rival this close tags a token carrier
+constexpr double strike_reach = 100.0;   // order code 4 hits the nearest rival this close
 constexpr double skill_reach = 300.0;    // the skill needs a rival this close, and pushes all of them
 constexpr double skill_push = 250.0;
 
@@ -28,7 +28,7 @@ constexpr int32_t striker_recovery_ticks = 60;  // status 0 after landing a stri
 constexpr int32_t token_respawn_ticks = 40;  // a new token appears this long after one is taken
 constexpr int32_t skill_charge_ticks = 150;
 constexpr int32_t skill_root_ticks = 10;    // the user stands still this long after the skill
-constexpr int32_t trail_lag = 6;         // linked point: where the hero stood this many ticks ago
+constexpr int32_t trail_lag = 4;         // linked point: where the hero stood this many ticks ago
 
 constexpr int32_t order_run = 0;         // straight at the target
 constexpr int32_t order_travel = 1;      // towards a waypoint

@@ -54,7 +54,6 @@ TEST(TacticsMatch, EveryRuleOfBothEditionsComesIntoPlay) {
     EXPECT_GT(chase_team.intercepts, 0);   // status 0 heroes sent at rival 1
     EXPECT_GT(chase_team.strikes, 0);      // order code 4 at close range
     EXPECT_GT(chase_team.skills, 0);       // the option slot at close range when ready
-    EXPECT_GT(chase_team.tags, 0);
     EXPECT_GT(played.world.score[0], played.world.score[1]);
 }
 

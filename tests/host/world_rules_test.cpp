@@ -122,8 +122,8 @@ TEST(WorldRules, HomesBlockUnlessATokenIsBroughtHome) {
 
 TEST(WorldRules, OneTokenAtATimeGoesToTheNearestEligibleHero) {
     World world = quiet_world();
-    place(world, 0, 0, {0, -40});
-    place(world, 1, 0, {30, 0});
+    place(world, 0, 0, {0, -45});
+    place(world, 1, 0, {0, 30});  // out of touch of both rivals, so never tagged here
     place(world, 0, 1, {-55, 0});
     auto events = step(world);
     ASSERT_EQ(count_events(events, EventKind::pickup), 1);
@@ -165,8 +165,8 @@ TEST(WorldRules, StrikeHitsTheNearestRivalInReachAndSpendsTheStriker) {
     World world = quiet_world();
     place(world, 1, 0, {0, 0});
     order(world, 1, 0, rules::order_strike, {0, 0});
-    place(world, 0, 0, {0, 120});
-    place(world, 0, 1, {100, 0});
+    place(world, 0, 0, {0, 80});
+    place(world, 0, 1, {60, 0});
     world.heroes[0][1].homebound = true;
     auto events = step(world);
     ASSERT_EQ(count_events(events, EventKind::strike), 1);
