@@ -1,22 +1,33 @@
-// The circles that stop the search's rays, bucketed once per search so that a node looks
-// only at the blockers near it.
+// The circles that stop the search's rays, sorted into buckets once per search so that a
+// node looks only at the blockers that can reach it.
 #pragma once
 
 #include "link/protocol.h"
 #include "nav/hero_circles.h"
 
-// Buckets of 320 x 320 over [-1600, 1600)²: a node inside the search disk finds every blocker
-// within 320 of it in its own and the eight surrounding buckets.
-constexpr double ray_bucket_size = 320.0;
-constexpr double ray_grid_origin = -1600.0;
-constexpr int32_t ray_grid_side = 10;
+// Coarse buckets of 400 x 400 over [-1600, 1600)², filled once per search.
+constexpr double coarse_bucket_size = 400.0;
+constexpr double coarse_grid_origin = -1600.0;
+constexpr int32_t coarse_grid_side = 8;
+
+// Fine cells of 64 x 64 over [-1216, 1216)², each listing the blockers that can reach a node
+// in it; a cell's list is made the first time a node in it is expanded.
+constexpr double fine_cell_size = 64.0;
+constexpr double fine_grid_origin = -1216.0;
+constexpr int32_t fine_grid_side = 38;
+constexpr int32_t fine_list_capacity = 8192;
 
 struct RayBlockers {
     Vec2 all[max_ray_blockers];  // finite centres in the order of the state
     int32_t all_count;
-    Vec2 bucketed[max_ray_blockers];  // the centres inside the grid, bucket by bucket
-    int16_t bucket_start[ray_grid_side * ray_grid_side + 1];
+    uint8_t coarse[max_ray_blockers];  // indices into `all`, bucket by bucket
+    int16_t coarse_start[coarse_grid_side * coarse_grid_side + 1];
+    int16_t fine_start[fine_grid_side * fine_grid_side];  // -1: not listed yet, -2: no room
+    uint8_t fine_count[fine_grid_side * fine_grid_side];
+    uint8_t fine_lists[fine_list_capacity];  // indices into `all`
+    int32_t fine_used;
 };
+static_assert(max_ray_blockers <= 256, "blocker indices must fit a byte");
 
 void bucket_ray_blockers(const WorldState& state, int32_t hero, RayBlockers& out);
 
@@ -25,9 +36,5 @@ struct FreeDistances {
     double backward;
 };
 
-// The blockers that can shorten any ray from `p`, written to `nearby`; returns how many.
-int32_t blockers_near(const RayBlockers& blockers, Vec2 p, Vec2* nearby);
-
-// How far the forward and backward rays of axis k (0 to 3) from `p` may run among the given
-// blocker centres.
-FreeDistances free_distances(const Vec2* centres, int32_t count, Vec2 p, int k);
+// How far the forward and backward rays of each axis (0 to 3) from `p` may run.
+void cast_rays(RayBlockers& blockers, Vec2 p, FreeDistances free[4]);

@@ -14,19 +14,46 @@ constexpr double axis_direction[4][2] = {{1.0, 0.0}, {0.7071, 0.7071}, {0.0, 1.0
 // Below this many nodes a plain scan is cheaper than clearing the grid.
 constexpr int32_t nodes_before_indexing = 48;
 
-// Everything one search works with; about 260 kB, kept on the caller's stack for the call.
+// Everything one search works with, about 290 kB; it lives on the caller's stack for the
+// length of the call, so the search allocates nothing and shares nothing.
 struct Search {
     NodeStore store;
     HeroCircles circles;
     RayBlockers blockers;
 };
 
-// Outside the disk when the root of the squared distance from the origin exceeds 1200; the
-// root is taken only where the square alone does not settle it.
+// Dropped when the root of the squared distance from the origin exceeds 1200 (NaN never
+// is); the root is taken only where the square alone does not settle it.
 bool is_outside_search_disk(Vec2 p) {
     const double squared = (p.x - 0.0) * (p.x - 0.0) + (p.y - 0.0) * (p.y - 0.0);
     if (squared <= search_radius * search_radius) return false;
     return std::sqrt(squared) > search_radius;
+}
+
+bool is_nan(Vec2 p) { return std::isnan(p.x) || std::isnan(p.y); }
+
+// Whether one of nodes first..last lies closer than 10 to `p`.
+bool has_node_closer_among(const NodeStore& store, int32_t first, int32_t last, Vec2 p) {
+    for (int32_t j = first; j <= last; ++j)
+        if (is_closer_than_spacing(p, store.points[j])) return true;
+    return false;
+}
+
+// Whether one of nodes 0..count-1 lies closer than 10 to `p`, a point inside the disk.
+bool has_earlier_node_closer(const NodeStore& store, int32_t count, Vec2 p) {
+    if (store.indexed) return has_node_closer_than_spacing(store.index, store.points, p);
+    return has_node_closer_among(store, 0, count - 1, p);
+}
+
+// Files a node that stayed; a store that has grown past a few dozen nodes starts its grid.
+void file_stayed(NodeStore& store, int32_t newest) {
+    if (store.indexed) {
+        file_node(store.index, newest, store.points[newest]);
+    } else if (newest + 1 >= nodes_before_indexing) {
+        clear_node_index(store.index);
+        for (int32_t j = 0; j <= newest; ++j) file_node(store.index, j, store.points[j]);
+        store.indexed = true;
+    }
 }
 
 Vec2 finish(SearchTrace* trace, SearchEnd end, const NodeStore& store, int32_t newest, int32_t head,
@@ -41,6 +68,62 @@ Vec2 finish(SearchTrace* trace, SearchEnd end, const NodeStore& store, int32_t n
     return answer;
 }
 
+// Everything after the direct line has been found blocked. Kept out of line so that a clear
+// direct line costs no stack for the node store.
+[[gnu::noinline]] Vec2 search_from_target(int32_t hero, const WorldState& state, Vec2 target, SearchTrace* trace) {
+    Search search;
+    NodeStore& store = search.store;
+    start_node_store(store, target);
+    gather_hero_circles(state, hero, search.circles);
+    bucket_ray_blockers(state, hero, search.blockers);
+    int32_t newest = 0;
+    int32_t head = 0;
+    for (;;) {
+        if (newest >= expansion_limit) return finish(trace, SearchEnd::limit, store, newest, head, target);
+        const Vec2 p = store.points[head];
+        const int32_t code = store.codes[head];
+        FreeDistances free[4];
+        cast_rays(search.blockers, p, free);
+
+        // The up to eight ray ends, in the order they are stored: forward then backward on
+        // each axis, leaving out the ray back along the axis the node was reached by.
+        Vec2 ends[8];
+        int32_t end_codes[8];
+        int count = 0;
+        for (int k = 0; k < 4; ++k) {
+            const FreeDistances f = free[k];
+            if (f.forward > 0 && code != k + 4) {
+                ends[count] = {p.x + f.forward * axis_direction[k][0], p.y + f.forward * axis_direction[k][1]};
+                end_codes[count++] = k;
+            }
+            if (f.backward > 0 && code != k) {
+                ends[count] = {p.x - f.backward * axis_direction[k][0], p.y - f.backward * axis_direction[k][1]};
+                end_codes[count++] = k + 4;
+            }
+        }
+        // "Closer than 10 to an earlier node" splits into the nodes stored before this
+        // expansion, checked for all ends together so that their memory reads overlap, and
+        // the ends of this expansion that stayed, checked one by one below.
+        bool dropped[8];
+        for (int r = 0; r < count; ++r)
+            dropped[r] = is_outside_search_disk(ends[r]) ||
+                         (!is_nan(ends[r]) && has_earlier_node_closer(store, newest + 1, ends[r]));
+        const int32_t first_of_expansion = newest + 1;
+        for (int r = 0; r < count; ++r) {
+            if (dropped[r] || (!is_nan(ends[r]) && has_node_closer_among(store, first_of_expansion, newest, ends[r])))
+                continue;
+            ++newest;
+            store.points[newest] = ends[r];
+            store.codes[newest] = end_codes[r];
+            file_stayed(store, newest);
+            if (is_clear_from_hero(search.circles, ends[r]))
+                return finish(trace, SearchEnd::found, store, newest, head, ends[r]);
+        }
+        ++head;
+        if (head > newest) return finish(trace, SearchEnd::exhausted, store, newest, head, target);
+    }
+}
+
 }  // namespace
 
 void start_node_store(NodeStore& store, Vec2 target) {
@@ -51,29 +134,11 @@ void start_node_store(NodeStore& store, Vec2 target) {
 
 bool accept_node(NodeStore& store, int32_t& newest) {
     const Vec2 node = store.points[newest];
-    if (is_outside_search_disk(node)) {
+    if (is_outside_search_disk(node) || (!is_nan(node) && has_earlier_node_closer(store, newest, node))) {
         --newest;
         return false;
     }
-    // A NaN node is never closer than anything; it stays.
-    if (std::isnan(node.x) || std::isnan(node.y)) return true;
-    bool crowded = false;
-    if (store.indexed) {
-        crowded = has_node_closer_than_spacing(store.index, store.points, node);
-    } else {
-        for (int32_t j = 0; j < newest && !crowded; ++j) crowded = is_closer_than_spacing(node, store.points[j]);
-    }
-    if (crowded) {
-        --newest;
-        return false;
-    }
-    if (store.indexed) {
-        file_node(store.index, newest, node);
-    } else if (newest + 1 >= nodes_before_indexing) {
-        clear_node_index(store.index);
-        for (int32_t j = 0; j <= newest; ++j) file_node(store.index, j, store.points[j]);
-        store.indexed = true;
-    }
+    file_stayed(store, newest);
     return true;
 }
 
@@ -82,42 +147,15 @@ Vec2 plan_waypoint(int32_t hero, const WorldState& state, Vec2 target) {
 }
 
 Vec2 plan_waypoint_traced(int32_t hero, const WorldState& state, Vec2 target, SearchTrace* trace) {
-    Search search;
-    NodeStore& store = search.store;
-    start_node_store(store, target);
-    int32_t newest = 0;
-    int32_t head = 0;
-    if (is_segment_clear(state.heroes[hero].pos, state, target, hero))
-        return finish(trace, SearchEnd::direct, store, newest, head, target);
-
-    gather_hero_circles(state, hero, search.circles);
-    bucket_ray_blockers(state, hero, search.blockers);
-    for (;;) {
-        if (newest >= expansion_limit) return finish(trace, SearchEnd::limit, store, newest, head, target);
-        const Vec2 p = store.points[head];
-        const int32_t code = store.codes[head];
-        Vec2 nearby[max_ray_blockers];
-        const int32_t near_count = blockers_near(search.blockers, p, nearby);
-        for (int k = 0; k < 4; ++k) {
-            const FreeDistances free = free_distances(nearby, near_count, p, k);
-            if (free.forward > 0 && code != k + 4) {
-                ++newest;
-                store.points[newest] = Vec2{p.x + free.forward * axis_direction[k][0],
-                                            p.y + free.forward * axis_direction[k][1]};
-                store.codes[newest] = k;
-                if (accept_node(store, newest) && is_clear_from_hero(search.circles, store.points[newest]))
-                    return finish(trace, SearchEnd::found, store, newest, head, store.points[newest]);
-            }
-            if (free.backward > 0 && code != k) {
-                ++newest;
-                store.points[newest] = Vec2{p.x - free.backward * axis_direction[k][0],
-                                            p.y - free.backward * axis_direction[k][1]};
-                store.codes[newest] = k + 4;
-                if (accept_node(store, newest) && is_clear_from_hero(search.circles, store.points[newest]))
-                    return finish(trace, SearchEnd::found, store, newest, head, store.points[newest]);
-            }
+    if (is_segment_clear(state.heroes[hero].pos, state, target, hero)) {
+        if (trace) {
+            trace->end = SearchEnd::direct;
+            trace->newest = 0;
+            trace->head = 0;
+            if (trace->points) trace->points[0] = target;
+            if (trace->codes) trace->codes[0] = -1;
         }
-        ++head;
-        if (head > newest) return finish(trace, SearchEnd::exhausted, store, newest, head, target);
+        return target;
     }
+    return search_from_target(hero, state, target, trace);
 }

@@ -9,7 +9,6 @@ constexpr int32_t node_capacity = 10000;
 // index inside the store.
 constexpr int32_t expansion_limit = 9992;
 constexpr double search_radius = 1200.0;  // ray ends farther from the origin are dropped
-constexpr double node_spacing = 10.0;     // ray ends closer to an earlier node are dropped
 constexpr double ray_length = 200.0;
 static_assert(node_capacity <= node_chain_capacity);
 
