@@ -75,7 +75,8 @@ bool make_pipe_name(const platform::ArgChar* match_id,
     return true;
 }
 
-void make_control_block_name(const platform::ArgChar* match_id, char (&name)[max_match_id_length + 1]) {
+void make_control_block_name(const platform::ArgChar* match_id,
+                             char (&name)[max_match_id_length + 1]) {
     platform::narrow_name(match_id, name, static_cast<size_t>(id_length(match_id)) + 1);
     char* dash = std::strchr(name, '-');
     if (dash != nullptr) *dash = '\0';
@@ -135,7 +136,8 @@ void turn_loop() {
             continue;
         }
         command = tactics_decide(state_copy, turn_memory);
-        if (!send_to_host(&command_marker_byte, 1) || !send_to_host(&command, sizeof command)) return;
+        if (!send_to_host(&command_marker_byte, 1) || !send_to_host(&command, sizeof command))
+            return;
         // Recorded after sending, from the command itself: the memory holds what was sent.
         record_turn(turn_memory, state_copy, command);
     }

@@ -17,7 +17,8 @@ bool make_pipe_name(const platform::ArgChar* match_id,
 
 // The control block's name: the id, narrowed, up to its first '-'. The two agents of one
 // match (ids <match>-0 and <match>-1) share the block <match>.
-void make_control_block_name(const platform::ArgChar* match_id, char (&name)[max_match_id_length + 1]);
+void make_control_block_name(const platform::ArgChar* match_id,
+                             char (&name)[max_match_id_length + 1]);
 
 // The program's whole body. argv[1] is the match id; exactly one argument is required.
 // Always returns 0.

@@ -1,5 +1,6 @@
 // The chase edition.
-#include "link/turn.h"
 #include "tactics/chase.h"
+
+#include "link/turn.h"
 
 extern const DecideFn edition_decide = chase::decide;

@@ -5,7 +5,11 @@
 extern const DecideFn edition_decide;
 
 #ifdef _WIN32
-int wmain(int argc, wchar_t** argv) { return run_agent(argc, argv, edition_decide); }
+int wmain(int argc, wchar_t** argv) {
+    return run_agent(argc, argv, edition_decide);
+}
 #else
-int main(int argc, char** argv) { return run_agent(argc, argv, edition_decide); }
+int main(int argc, char** argv) {
+    return run_agent(argc, argv, edition_decide);
+}
 #endif

@@ -1,5 +1,6 @@
 // The homing edition.
-#include "link/turn.h"
 #include "tactics/homing.h"
+
+#include "link/turn.h"
 
 extern const DecideFn edition_decide = homing::decide;

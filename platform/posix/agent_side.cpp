@@ -2,16 +2,17 @@
 // shared memory for the control block, and a signal pair for thread suspension.
 #include "platform/agent_side.h"
 
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <pthread.h>
-#include <sys/mman.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "platform/posix/pipe_address.h"
 #include "platform/posix/shared_memory.h"
@@ -148,7 +149,7 @@ void* run_thread_body(void*) {
 
 ThreadHandle start_thread(void (*body)()) {
     thread_body = body;
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_flags = SA_RESTART;  // blocking reads continue after the resumption
     sigemptyset(&action.sa_mask);
     sigaddset(&action.sa_mask, suspend_signal);
@@ -187,7 +188,9 @@ void resume_thread(ThreadHandle thread) {
     pthread_kill(static_cast<pthread_t>(thread), resume_signal);
 }
 
-void release_thread_handle(ThreadHandle thread) { pthread_detach(static_cast<pthread_t>(thread)); }
+void release_thread_handle(ThreadHandle thread) {
+    pthread_detach(static_cast<pthread_t>(thread));
+}
 
 void sleep_1ms() {
     const timespec pause{0, 1000000};

@@ -2,12 +2,6 @@
 // namespace, the control block is POSIX shared memory, agents run in their own process group.
 #include "platform/host_side.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstring>
-#include <ctime>
-#include <initializer_list>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
@@ -17,6 +11,13 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <initializer_list>
 
 #include "platform/posix/pipe_address.h"
 #include "platform/posix/shared_memory.h"
@@ -91,8 +92,8 @@ int read_some(HostPipe& pipe, void* buffer, int size, int timeout_ms) {
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) return -1;
         if (ready == 0) return 0;
-        const ssize_t count = recv(static_cast<int>(pipe.connection), buffer, static_cast<size_t>(size),
-                                   MSG_DONTWAIT);
+        const ssize_t count = recv(static_cast<int>(pipe.connection), buffer,
+                                   static_cast<size_t>(size), MSG_DONTWAIT);
         if (count > 0) return static_cast<int>(count);
         if (count == 0) return -1;  // the agent closed its end
         if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
@@ -118,8 +119,8 @@ bool write_all(HostPipe& pipe, const void* bytes, int size, int timeout_ms) {
     int left = size;
     while (left > 0) {
         // MSG_NOSIGNAL: an agent that has gone must not take the host down with SIGPIPE.
-        const ssize_t count = send(static_cast<int>(pipe.connection), next, static_cast<size_t>(left),
-                                   MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t count = send(static_cast<int>(pipe.connection), next,
+                                   static_cast<size_t>(left), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (count > 0) {
             next += count;
             left -= static_cast<int>(count);
@@ -189,8 +190,8 @@ bool start_child_args(const char* program, const char* const* args, int arg_coun
                               : open("/dev/null", O_WRONLY | O_CLOEXEC);
     const int input_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     int exec_report[2] = {-1, -1};  // closes on a successful exec; carries errno otherwise
-    const bool ready = error_fd >= 0 && output_fd >= 0 && input_fd >= 0 &&
-                       pipe2(exec_report, O_CLOEXEC) == 0;
+    const bool ready =
+        error_fd >= 0 && output_fd >= 0 && input_fd >= 0 && pipe2(exec_report, O_CLOEXEC) == 0;
     const pid_t parent = getpid();
     const pid_t pid = ready ? fork() : -1;
     if (pid == 0) {
@@ -269,6 +270,8 @@ void sleep_ms(int milliseconds) {
     }
 }
 
-int current_process_id() { return static_cast<int>(getpid()); }
+int current_process_id() {
+    return static_cast<int>(getpid());
+}
 
 }  // namespace platform

@@ -2,10 +2,11 @@
 // namespace) followed by the ASCII bytes of the name, e.g. "\\.\pipe\TAMO1234-0\".
 #pragma once
 
-#include <cstddef>
-#include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
+
+#include <cstddef>
+#include <cstring>
 
 namespace platform {
 

@@ -1,11 +1,12 @@
 // The control block's storage on Linux, shared by the host's and the agent's ends.
 #pragma once
 
-#include <cstddef>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstddef>
 
 namespace platform {
 
@@ -15,7 +16,7 @@ namespace platform {
 inline void* map_shared_memory(const char* path, size_t size, int& fd) {
     fd = shm_open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return nullptr;
-    struct stat info{};
+    struct stat info {};
     void* view = MAP_FAILED;
     if (fstat(fd, &info) == 0 &&
         (static_cast<size_t>(info.st_size) >= size || ftruncate(fd, static_cast<off_t>(size)) == 0))

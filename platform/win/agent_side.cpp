@@ -14,10 +14,13 @@ namespace {
 
 // The errors of a pipe whose other end has been closed or disconnected.
 bool is_host_gone(DWORD error) {
-    return error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED || error == ERROR_NO_DATA;
+    return error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED ||
+           error == ERROR_NO_DATA;
 }
 
-HANDLE as_handle(intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+HANDLE as_handle(intptr_t value) {
+    return reinterpret_cast<HANDLE>(value);
+}
 
 }  // namespace
 
@@ -84,16 +87,25 @@ DWORD WINAPI run_thread_body(LPVOID) {
 ThreadHandle start_thread(void (*body)()) {
     thread_body = body;
     // Stack size 0: the program's default, set at link time.
-    return reinterpret_cast<ThreadHandle>(CreateThread(nullptr, 0, run_thread_body, nullptr, 0, nullptr));
+    return reinterpret_cast<ThreadHandle>(
+        CreateThread(nullptr, 0, run_thread_body, nullptr, 0, nullptr));
 }
 
-void suspend_thread(ThreadHandle thread) { SuspendThread(reinterpret_cast<HANDLE>(thread)); }
+void suspend_thread(ThreadHandle thread) {
+    SuspendThread(reinterpret_cast<HANDLE>(thread));
+}
 
-void resume_thread(ThreadHandle thread) { ResumeThread(reinterpret_cast<HANDLE>(thread)); }
+void resume_thread(ThreadHandle thread) {
+    ResumeThread(reinterpret_cast<HANDLE>(thread));
+}
 
-void release_thread_handle(ThreadHandle thread) { CloseHandle(reinterpret_cast<HANDLE>(thread)); }
+void release_thread_handle(ThreadHandle thread) {
+    CloseHandle(reinterpret_cast<HANDLE>(thread));
+}
 
-void sleep_1ms() { Sleep(1); }
+void sleep_1ms() {
+    Sleep(1);
+}
 
 void write_error_line(const char*, const char* gbk) {
     std::fputs(gbk, stderr);

@@ -14,8 +14,12 @@ namespace platform {
 
 namespace {
 
-HANDLE as_handle(intptr_t value) { return reinterpret_cast<HANDLE>(value); }
-intptr_t as_value(HANDLE handle) { return reinterpret_cast<intptr_t>(handle); }
+HANDLE as_handle(intptr_t value) {
+    return reinterpret_cast<HANDLE>(value);
+}
+intptr_t as_value(HANDLE handle) {
+    return reinterpret_cast<intptr_t>(handle);
+}
 
 void close_if_open(intptr_t& value) {
     if (value != -1 && value != 0) CloseHandle(as_handle(value));
@@ -57,10 +61,9 @@ bool create_host_pipe(const char* match_id, HostPipe& pipe) {
     HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (event == nullptr) return false;
     // One instance: the pipe belongs to exactly one agent, and a second client is refused.
-    HANDLE server = CreateNamedPipeW(name,
-                                     PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                     PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0,
-                                     nullptr);
+    HANDLE server = CreateNamedPipeW(
+        name, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr);
     if (server == INVALID_HANDLE_VALUE) {
         CloseHandle(event);
         return false;
@@ -83,7 +86,8 @@ bool accept_agent(HostPipe& pipe, int timeout_ms) {
         if (error == ERROR_PIPE_CONNECTED) {
             connected = true;
         } else if (error == ERROR_IO_PENDING) {
-            if (WaitForSingleObject(operation.hEvent, static_cast<DWORD>(timeout_ms)) == WAIT_OBJECT_0) {
+            if (WaitForSingleObject(operation.hEvent, static_cast<DWORD>(timeout_ms)) ==
+                WAIT_OBJECT_0) {
                 DWORD unused = 0;
                 connected = GetOverlappedResult(server, &operation, &unused, FALSE) != 0;
             } else {
@@ -107,7 +111,8 @@ int read_some(HostPipe& pipe, void* buffer, int size, int timeout_ms) {
     if (ReadFile(file, buffer, static_cast<DWORD>(size), &count, &operation)) {
         return count > 0 ? static_cast<int>(count) : -1;
     }
-    if (GetLastError() != ERROR_IO_PENDING) return -1;  // broken or disconnected: the agent has gone
+    if (GetLastError() != ERROR_IO_PENDING)
+        return -1;  // broken or disconnected: the agent has gone
     return finish_overlapped(file, operation, timeout_ms);
 }
 
@@ -252,12 +257,13 @@ bool start_child_args(const char* program, const char* const* args, int arg_coun
 
     HANDLE input = open_inheritable(nullptr, false);
     HANDLE output = open_inheritable(stdout_path, true);
-    HANDLE error = stderr_path != nullptr ? open_inheritable(stderr_path, true) : INVALID_HANDLE_VALUE;
+    HANDLE error =
+        stderr_path != nullptr ? open_inheritable(stderr_path, true) : INVALID_HANDLE_VALUE;
     bool own_error = error != INVALID_HANDLE_VALUE;
     if (stderr_path == nullptr) {
         // Share our own standard error, inheritable for the moment of the start.
-        if (DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_ERROR_HANDLE), GetCurrentProcess(),
-                            &error, 0, TRUE, DUPLICATE_SAME_ACCESS))
+        if (DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_ERROR_HANDLE),
+                            GetCurrentProcess(), &error, 0, TRUE, DUPLICATE_SAME_ACCESS))
             own_error = true;
         else
             error = nullptr;
@@ -271,10 +277,9 @@ bool start_child_args(const char* program, const char* const* args, int arg_coun
     PROCESS_INFORMATION process{};
     const bool handles_ready = input != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE &&
                                (stderr_path == nullptr || own_error);
-    const bool started =
-        handles_ready && CreateProcessW(application, line, nullptr, nullptr, TRUE,
-                                        CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr,
-                                        &startup, &process) != 0;
+    const bool started = handles_ready && CreateProcessW(application, line, nullptr, nullptr, TRUE,
+                                                         CREATE_SUSPENDED | CREATE_NO_WINDOW,
+                                                         nullptr, nullptr, &startup, &process) != 0;
     if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
     if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
     if (own_error) CloseHandle(error);
@@ -295,7 +300,8 @@ bool start_child_args(const char* program, const char* const* args, int arg_coun
 
 bool wait_child(ChildProcess& child, int timeout_ms, int* exit_code) {
     if (!child.running) return true;
-    if (WaitForSingleObject(as_handle(child.handle), static_cast<DWORD>(timeout_ms)) != WAIT_OBJECT_0)
+    if (WaitForSingleObject(as_handle(child.handle), static_cast<DWORD>(timeout_ms)) !=
+        WAIT_OBJECT_0)
         return false;
     DWORD code = 0;
     GetExitCodeProcess(as_handle(child.handle), &code);
@@ -316,10 +322,16 @@ void kill_child(ChildProcess& child) {
     close_if_open(child.job);
 }
 
-int64_t monotonic_ms() { return static_cast<int64_t>(GetTickCount64()); }
+int64_t monotonic_ms() {
+    return static_cast<int64_t>(GetTickCount64());
+}
 
-void sleep_ms(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
+void sleep_ms(int milliseconds) {
+    Sleep(static_cast<DWORD>(milliseconds));
+}
 
-int current_process_id() { return static_cast<int>(GetCurrentProcessId()); }
+int current_process_id() {
+    return static_cast<int>(GetCurrentProcessId());
+}
 
 }  // namespace platform

@@ -11,7 +11,7 @@ constexpr int quiet_window_ms = 800;
 constexpr int playing_window_ms = 1500;
 
 class AgentControl : public testing::TestWithParam<Edition> {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(host.start()) << "the agent never connected";
         ASSERT_EQ(host.read_registration().size(), 4 + sizeof(RegistrationRecord));
@@ -90,6 +90,7 @@ TEST_P(AgentControl, EndsWhileSuspendedWithoutResuming) {
     EXPECT_LE(platform::read_some(host.pipe(), &byte, 1, 1000), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothEditions, AgentControl, testing::ValuesIn(both_editions()), edition_name);
+INSTANTIATE_TEST_SUITE_P(BothEditions, AgentControl, testing::ValuesIn(both_editions()),
+                         edition_name);
 
 }  // namespace

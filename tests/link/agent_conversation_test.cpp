@@ -7,10 +7,12 @@
 namespace {
 
 class AgentConversation : public testing::TestWithParam<Edition> {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(host.start()) << "the agent never connected"; }
 
-    void skip_registration() { ASSERT_EQ(host.read_registration().size(), 4 + sizeof(RegistrationRecord)); }
+    void skip_registration() {
+        ASSERT_EQ(host.read_registration().size(), 4 + sizeof(RegistrationRecord));
+    }
 
     // The agent's answer to `state`, checked against the core's own turn on `memory`.
     void expect_turn(const WorldState& state, TurnMemory& memory) {
@@ -18,7 +20,8 @@ protected:
         ASSERT_TRUE(host.send_state(state));
         CommandRecord expected{};
         if (take_turn(state, memory, GetParam().decide, expected)) {
-            ASSERT_EQ(host.next_byte(), command_marker_byte) << "tick " << state.tick << " unanswered";
+            ASSERT_EQ(host.next_byte(), command_marker_byte)
+                << "tick " << state.tick << " unanswered";
             CommandRecord sent{};
             ASSERT_TRUE(host.read_command(sent));
             expect_same_command(expected, sent);
@@ -47,7 +50,9 @@ std::vector<uint8_t> utf16_with_terminator(const char16_t* text) {
 void expect_text_at(const std::vector<uint8_t>& bytes, size_t offset, const char16_t* text) {
     const std::vector<uint8_t> expected = utf16_with_terminator(text);
     ASSERT_LE(offset + expected.size(), bytes.size());
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + offset, bytes.begin() + offset + expected.size()), expected)
+    EXPECT_EQ(
+        std::vector<uint8_t>(bytes.begin() + offset, bytes.begin() + offset + expected.size()),
+        expected)
         << "text at registration byte " << offset - 4;
 }
 
@@ -55,7 +60,8 @@ TEST_P(AgentConversation, GreetsAndRegistersBeforeReadingAnything) {
     // The host sends nothing: an agent that waited for a reply would stall here.
     const std::vector<uint8_t> bytes = host.read_registration();
     ASSERT_EQ(bytes.size(), 244u);
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), (std::vector<uint8_t>{0x6A, 0, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4),
+              (std::vector<uint8_t>{0x6A, 0, 0, 0}));
     expect_text_at(bytes, 4 + 0, u"myteam");
     expect_text_at(bytes, 4 + 40, u"Hero1");
     expect_text_at(bytes, 4 + 80, u"Hero2");
@@ -110,7 +116,8 @@ TEST_P(AgentConversation, WaitsForTheWholeStateWhenItArrivesInPieces) {
     for (size_t piece = 0; piece + 1 < std::size(cuts); ++piece) {
         ASSERT_TRUE(host.send_bytes(bytes + cuts[piece], cuts[piece + 1] - cuts[piece]));
         if (piece + 2 < std::size(cuts)) {
-            EXPECT_EQ(host.next_byte(250), -1) << "the agent answered after " << cuts[piece + 1] << " bytes";
+            EXPECT_EQ(host.next_byte(250), -1)
+                << "the agent answered after " << cuts[piece + 1] << " bytes";
         }
     }
     CommandRecord expected{};
@@ -155,6 +162,7 @@ TEST_P(AgentConversation, EndsWhenTheHostClosesItsEnd) {
     close_host_and_expect_exit(second_host, true);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothEditions, AgentConversation, testing::ValuesIn(both_editions()), edition_name);
+INSTANTIATE_TEST_SUITE_P(BothEditions, AgentConversation, testing::ValuesIn(both_editions()),
+                         edition_name);
 
 }  // namespace

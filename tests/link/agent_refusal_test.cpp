@@ -10,13 +10,21 @@ namespace {
 #ifdef _WIN32
 // GBK, with the C runtime's line end.
 const std::string console_lines =
-    "\xBB\xB6\xD3\xAD\xB2\xCE\xBC\xD3\xB5\xDA\xCA\xAE\xCB\xC4\xBD\xEC" "Zarn" "\xB3\xCC\xD0\xF2\xC9\xE8\xBC\xC6\xB4\xF3\xC8\xFC\xA3\xA1\r\n"
-    "\xC7\xEB\xCA\xB9\xD3\xC3" "Zarn" "\xC6\xBD\xCC\xA8\xB4\xF2\xBF\xAA\xB4\xCB\xB3\xCC\xD0\xF2\xA3\xA1\r\n";
+    "\xBB\xB6\xD3\xAD\xB2\xCE\xBC\xD3\xB5\xDA\xCA\xAE\xCB\xC4\xBD\xEC"
+    "Zarn"
+    "\xB3\xCC\xD0\xF2\xC9\xE8\xBC\xC6\xB4\xF3\xC8\xFC\xA3\xA1\r\n"
+    "\xC7\xEB\xCA\xB9\xD3\xC3"
+    "Zarn"
+    "\xC6\xBD\xCC\xA8\xB4\xF2\xBF\xAA\xB4\xCB\xB3\xCC\xD0\xF2\xA3\xA1\r\n";
 #else
 const std::string console_lines =
-    "\xE6\xAC\xA2\xE8\xBF\x8E\xE5\x8F\x82\xE5\x8A\xA0\xE7\xAC\xAC\xE5\x8D\x81\xE5\x9B\x9B\xE5\xB1\x8A" "Zarn"
+    "\xE6\xAC\xA2\xE8\xBF\x8E\xE5\x8F\x82\xE5\x8A\xA0\xE7\xAC\xAC\xE5\x8D\x81\xE5\x9B\x9B\xE5\xB1"
+    "\x8A"
+    "Zarn"
     "\xE7\xA8\x8B\xE5\xBA\x8F\xE8\xAE\xBE\xE8\xAE\xA1\xE5\xA4\xA7\xE8\xB5\x9B\xEF\xBC\x81\n"
-    "\xE8\xAF\xB7\xE4\xBD\xBF\xE7\x94\xA8" "Zarn" "\xE5\xB9\xB3\xE5\x8F\xB0\xE6\x89\x93\xE5\xBC\x80\xE6\xAD\xA4"
+    "\xE8\xAF\xB7\xE4\xBD\xBF\xE7\x94\xA8"
+    "Zarn"
+    "\xE5\xB9\xB3\xE5\x8F\xB0\xE6\x89\x93\xE5\xBC\x80\xE6\xAD\xA4"
     "\xE7\xA8\x8B\xE5\xBA\x8F\xEF\xBC\x81\n";
 #endif
 
@@ -56,8 +64,9 @@ TEST_P(AgentRefusal, WritesTheTwoLinesAndExitsWithZero) {
         std::vector<const char*> args;
         for (const std::string& a : run.args) args.push_back(a.c_str());
         platform::ChildProcess child{};
-        ASSERT_TRUE(platform::start_child_args(GetParam().agent_path, args.data(), static_cast<int>(args.size()),
-                                               err_path.c_str(), child, out_path.c_str()));
+        ASSERT_TRUE(platform::start_child_args(GetParam().agent_path, args.data(),
+                                               static_cast<int>(args.size()), err_path.c_str(),
+                                               child, out_path.c_str()));
         int code = -1;
         ASSERT_TRUE(platform::wait_child(child, exit_timeout_ms, &code));
         EXPECT_EQ(code, 0);
@@ -73,6 +82,7 @@ TEST_P(AgentRefusal, WritesTheTwoLinesAndExitsWithZero) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothEditions, AgentRefusal, testing::ValuesIn(both_editions()), edition_name);
+INSTANTIATE_TEST_SUITE_P(BothEditions, AgentRefusal, testing::ValuesIn(both_editions()),
+                         edition_name);
 
 }  // namespace

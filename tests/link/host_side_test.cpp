@@ -36,7 +36,8 @@ TEST(HostSide, TimesOutOnASilentAgentAndReportsOneThatIsGone) {
     // Writing to the gone agent fails; it does not end this process.
     const WorldState state = sample_state(1);
     bool written = true;
-    for (int i = 0; i < 50 && written; ++i) written = platform::write_all(host.pipe(), &state, sizeof state, 2000);
+    for (int i = 0; i < 50 && written; ++i)
+        written = platform::write_all(host.pipe(), &state, sizeof state, 2000);
     EXPECT_FALSE(written);
 }
 

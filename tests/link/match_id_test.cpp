@@ -9,7 +9,9 @@ namespace {
 
 using Text = std::basic_string<platform::ArgChar>;
 
-Text text(const std::string& ascii) { return Text(ascii.begin(), ascii.end()); }
+Text text(const std::string& ascii) {
+    return Text(ascii.begin(), ascii.end());
+}
 
 TEST(MatchId, NamesThePipeAfterTheWholeId) {
     platform::ArgChar name[platform::pipe_name_capacity];
@@ -32,10 +34,17 @@ TEST(MatchId, NamesTheControlBlockUpToTheFirstDash) {
 
 TEST(MatchId, AcceptsOnlyShortIdsOfLettersDigitsDashAndUnderscore) {
     const std::pair<std::string, bool> cases[] = {
-        {"1234-0", true},          {"Az09_-", true},  {std::string(85, 'a'), true},
-        {std::string(86, 'a'), false}, {"", false},   {"a b", false},
-        {"a/b", false},            {"a\\b", false},   {"a.b", false},
-        {"a:b", false},            {"\xC3\xA9", false},
+        {"1234-0", true},
+        {"Az09_-", true},
+        {std::string(85, 'a'), true},
+        {std::string(86, 'a'), false},
+        {"", false},
+        {"a b", false},
+        {"a/b", false},
+        {"a\\b", false},
+        {"a.b", false},
+        {"a:b", false},
+        {"\xC3\xA9", false},
     };
     for (const auto& [id, valid] : cases) {
         EXPECT_EQ(is_valid_match_id(text(id).c_str()), valid) << id;

@@ -9,14 +9,18 @@
 #include "tactics/homing.h"
 
 std::vector<Edition> both_editions() {
-    return {{"homing", TAMO_HOMING_AGENT, homing::decide}, {"chase", TAMO_CHASE_AGENT, chase::decide}};
+    return {{"homing", TAMO_HOMING_AGENT, homing::decide},
+            {"chase", TAMO_CHASE_AGENT, chase::decide}};
 }
 
-std::string edition_name(const testing::TestParamInfo<Edition>& info) { return info.param.name; }
+std::string edition_name(const testing::TestParamInfo<Edition>& info) {
+    return info.param.name;
+}
 
 std::string unique_match_id() {
     static int count = 0;
-    return "lt" + std::to_string(platform::current_process_id()) + "x" + std::to_string(++count) + "-0";
+    return "lt" + std::to_string(platform::current_process_id()) + "x" + std::to_string(++count) +
+           "-0";
 }
 
 WorldState sample_state(int32_t tick) {
@@ -37,12 +41,15 @@ WorldState sample_state(int32_t tick) {
     state.rival_home_point = {900.0, 900.0};
     // A wall of obstacles between the heroes and the centre.
     state.obstacle_count = 12;
-    for (int k = 0; k < state.obstacle_count; ++k) state.obstacles[k] = {-550.0 + 100.0 * k, -100.0};
+    for (int k = 0; k < state.obstacle_count; ++k)
+        state.obstacles[k] = {-550.0 + 100.0 * k, -100.0};
     return state;
 }
 
 TestHost::TestHost(const char* agent_path, std::string match_id)
-    : agent_path_(agent_path), match_id_(std::move(match_id)), stderr_path_(match_id_ + ".stderr") {}
+    : agent_path_(agent_path),
+      match_id_(std::move(match_id)),
+      stderr_path_(match_id_ + ".stderr") {}
 
 TestHost::~TestHost() {
     platform::kill_child(child_);
@@ -55,14 +62,16 @@ bool TestHost::start() {
     const std::string block_name = match_id_.substr(0, match_id_.find('-'));
     if (!platform::create_host_pipe(match_id_.c_str(), pipe_)) return false;
     if (!platform::create_control_block(block_name.c_str(), block_)) return false;
-    if (!platform::start_child(agent_path_.c_str(), match_id_.c_str(), stderr_path_.c_str(), child_))
+    if (!platform::start_child(agent_path_.c_str(), match_id_.c_str(), stderr_path_.c_str(),
+                               child_))
         return false;
     return platform::accept_agent(pipe_, start_timeout_ms);
 }
 
 std::vector<uint8_t> TestHost::read_registration() {
     std::vector<uint8_t> bytes(4 + sizeof(RegistrationRecord));
-    const int got = platform::read_exact(pipe_, bytes.data(), static_cast<int>(bytes.size()), reply_timeout_ms);
+    const int got =
+        platform::read_exact(pipe_, bytes.data(), static_cast<int>(bytes.size()), reply_timeout_ms);
     bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
     return bytes;
 }
@@ -72,12 +81,17 @@ int TestHost::next_byte(int timeout_ms) {
     return platform::read_exact(pipe_, &byte, 1, timeout_ms) == 1 ? byte : -1;
 }
 
-bool TestHost::send_state(const WorldState& state) { return send_bytes(&state, sizeof state); }
+bool TestHost::send_state(const WorldState& state) {
+    return send_bytes(&state, sizeof state);
+}
 
-bool TestHost::send_bytes(const void* bytes, int size) { return platform::write_all(pipe_, bytes, size); }
+bool TestHost::send_bytes(const void* bytes, int size) {
+    return platform::write_all(pipe_, bytes, size);
+}
 
 bool TestHost::read_command(CommandRecord& command) {
-    return platform::read_exact(pipe_, &command, sizeof command, reply_timeout_ms) == sizeof command;
+    return platform::read_exact(pipe_, &command, sizeof command, reply_timeout_ms) ==
+           sizeof command;
 }
 
 Traffic TestHost::serve_for(int ms) {
@@ -90,7 +104,8 @@ Traffic TestHost::serve_for(int ms) {
                 pending_.erase(pending_.begin());
                 ++traffic.requests;
                 send_state(sample_state(next_tick_++));
-            } else if (pending_[0] == command_marker_byte && pending_.size() >= 1 + sizeof(CommandRecord)) {
+            } else if (pending_[0] == command_marker_byte &&
+                       pending_.size() >= 1 + sizeof(CommandRecord)) {
                 pending_.erase(pending_.begin(), pending_.begin() + 1 + sizeof(CommandRecord));
                 ++traffic.commands;
             } else if (pending_[0] == command_marker_byte) {
@@ -110,7 +125,9 @@ Traffic TestHost::serve_for(int ms) {
     }
 }
 
-void TestHost::signal(uint8_t control_byte) { block_.bytes[0] = control_byte; }
+void TestHost::signal(uint8_t control_byte) {
+    block_.bytes[0] = control_byte;
+}
 
 bool TestHost::wait_exit(int* exit_code, int timeout_ms) {
     return platform::wait_child(child_, timeout_ms, exit_code);
@@ -125,7 +142,8 @@ void expect_same_command(const CommandRecord& expected, const CommandRecord& act
     const auto* a = reinterpret_cast<const uint8_t*>(&expected);
     const auto* b = reinterpret_cast<const uint8_t*>(&actual);
     EXPECT_EQ(0, std::memcmp(a, b, offsetof(CommandRecord, reserved_12))) << "orders";
-    EXPECT_EQ(0, std::memcmp(a + offsetof(CommandRecord, targets), b + offsetof(CommandRecord, targets),
-                             offsetof(CommandRecord, reserved_124) - offsetof(CommandRecord, targets)))
+    EXPECT_EQ(
+        0, std::memcmp(a + offsetof(CommandRecord, targets), b + offsetof(CommandRecord, targets),
+                       offsetof(CommandRecord, reserved_124) - offsetof(CommandRecord, targets)))
         << "targets and extras";
 }

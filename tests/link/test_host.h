@@ -22,7 +22,9 @@ struct Edition {
     DecideFn decide;
 };
 std::vector<Edition> both_editions();
-inline void PrintTo(const Edition& edition, std::ostream* out) { *out << edition.name; }
+inline void PrintTo(const Edition& edition, std::ostream* out) {
+    *out << edition.name;
+}
 std::string edition_name(const testing::TestParamInfo<Edition>& info);
 
 // "<prefix><pid>x<n>-0": unique per test process and call, so runs never share a pipe or block.
@@ -40,7 +42,7 @@ struct Traffic {
 };
 
 class TestHost {
-public:
+  public:
     explicit TestHost(const char* agent_path, std::string match_id = unique_match_id());
     ~TestHost();
     TestHost(const TestHost&) = delete;
@@ -64,7 +66,7 @@ public:
     bool agent_running() const { return child_.running; }
     platform::HostPipe& pipe() { return pipe_; }
 
-private:
+  private:
     std::string agent_path_;
     std::string match_id_;
     std::string stderr_path_;
