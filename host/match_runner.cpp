@@ -11,6 +11,8 @@
 
 namespace fs = std::filesystem;
 
+volatile std::sig_atomic_t match_stop_requested = 0;
+
 namespace {
 
 struct Seat {
@@ -346,7 +348,7 @@ bool run_match(const MatchSettings& settings, MatchReport& report, std::string& 
     if (ready) {
         write_replay_header(replay, match.world, settings, report.teams);
         match.playing = true;
-        while (match.world.tick < settings.ticks) {
+        while (match.world.tick < settings.ticks && match_stop_requested == 0) {
             const int32_t tick = match.world.tick;
             play_turn(match);
             advance_world(match.world, match.events);

@@ -2,6 +2,7 @@
 // lockstep turns, records everything, and ends the agents it started.
 #pragma once
 
+#include <csignal>
 #include <string>
 
 #include "host/match_report.h"
@@ -12,3 +13,7 @@
 // missing agent program, an output folder or pipe that cannot be made); whatever the agents
 // do, a match that started is played to its end and returns true.
 bool run_match(const MatchSettings& settings, MatchReport& report, std::string& error);
+
+// Set from a signal handler (Ctrl-C): the match in play stops after the current tick and is
+// recorded as far as it went; its agents are ended as at a normal end.
+extern volatile std::sig_atomic_t match_stop_requested;

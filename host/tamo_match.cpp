@@ -1,7 +1,9 @@
 // tamo_match: plays two agent programs against each other on this machine and prints
 // the summary. Exit code 0 for every match played to its end, whoever won; 1 when the
-// host itself cannot run; 2 for a command line it does not understand.
+// host itself cannot run; 2 for a command line it does not understand; 130 when stopped
+// by Ctrl-C (the match so far is recorded and its agents are ended).
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -106,9 +108,13 @@ MatchSettings series_game(const MatchSettings& base, int k) {
     return game;
 }
 
+void stop_match(int) { match_stop_requested = 1; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::signal(SIGINT, stop_match);
+    std::signal(SIGTERM, stop_match);
     Options options;
     std::string problem;
     if (!parse_options(argc, argv, options, problem)) {
@@ -120,7 +126,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<MatchReport> games;
-    for (int k = 0; k < options.games; ++k) {
+    for (int k = 0; k < options.games && match_stop_requested == 0; ++k) {
         const MatchSettings settings = options.games == 1 ? options.match : series_game(options.match, k);
         MatchReport report;
         std::string error;
@@ -135,11 +141,12 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
         games.push_back(std::move(report));
+        if (match_stop_requested != 0) break;
     }
     if (options.json) {
         std::puts((options.games == 1 ? summary_json(games[0]) : series_json(games)).c_str());
     } else if (options.games > 1) {
         std::fputs(series_text(games).c_str(), stdout);
     }
-    return 0;
+    return match_stop_requested != 0 ? 130 : 0;
 }
