@@ -19,7 +19,7 @@ constexpr int32_t node_chain_capacity = 10000;
 // points of one such cell are less than 7·√2 = 9.9 apart, so a ray end that falls in an
 // occupied cell is certainly closer than 10 to an earlier node.
 constexpr double occupancy_cell_size = 7.0;
-constexpr int32_t occupancy_side = 348;  // 348 cells of 7 cover the 2432 of the grid
+constexpr int32_t occupancy_side = static_cast<int32_t>(node_grid_side * node_cell_size / occupancy_cell_size) + 1;
 constexpr int32_t occupancy_words_per_row = (occupancy_side + 63) / 64;
 
 struct NodeIndex {

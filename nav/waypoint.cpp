@@ -14,13 +14,15 @@ constexpr double axis_direction[4][2] = {{1.0, 0.0}, {0.7071, 0.7071}, {0.0, 1.0
 // Below this many nodes a plain scan is cheaper than clearing the grid.
 constexpr int32_t nodes_before_indexing = 48;
 
-// Everything one search works with, about 290 kB; it lives on the caller's stack for the
-// length of the call, so the search allocates nothing and shares nothing.
+// Everything one search works with, about 300 kB; it lives on the caller's stack for the
+// length of the call, so the search allocates nothing, shares nothing and may run on any
+// thread. The decision thread's stack is 1 MiB.
 struct Search {
     NodeStore store;
     HeroCircles circles;
     RayBlockers blockers;
 };
+static_assert(sizeof(Search) < 320 * 1024, "the search must leave most of a 1 MiB stack free");
 
 // Dropped when the root of the squared distance from the origin exceeds 1200 (NaN never
 // is); the root is taken only where the square alone does not settle it.
