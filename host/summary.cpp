@@ -8,9 +8,17 @@
 
 namespace {
 
+// Team names come from the agents: no control character of theirs reaches the terminal.
+std::string printable(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    return text;
+}
+
 std::string team_label(const MatchReport& report, int seat) {
     const TeamReport& team = report.teams[seat];
-    return "seat " + std::to_string(seat) + " " + (team.registered ? team.team_name : std::string("(no team)"));
+    return "seat " + std::to_string(seat) + " " + (team.registered ? printable(team.team_name) : "(no team)");
 }
 
 std::string agent_file(const TeamReport& team, const char* extension) {
@@ -40,8 +48,9 @@ std::string summary_text(const MatchReport& report) {
                       format("  %d ticks  %.1f s\n", report.ticks_played, static_cast<double>(report.elapsed_ms) / 1000.0);
     for (int seat = 0; seat < seat_count; ++seat) {
         const TeamReport& team = report.teams[seat];
-        out += format("%-24s score %d  %s  (%s)\n", team_label(report, seat).c_str(), report.score[seat],
-                      outcome_name(team.outcome), team.agent.c_str());
+        out += format("%-24s score %d  %s", team_label(report, seat).c_str(), report.score[seat],
+                      outcome_name(team.outcome)) +
+               "  (" + team.agent + ")\n";
         if (team.outcome != Outcome::played) {
             const std::string when = team.fault_tick < 0 ? "before play" : "at tick " + std::to_string(team.fault_tick);
             out += format("    fault %s: %s\n    last bytes received: %s\n", when.c_str(), team.detail.c_str(),
@@ -62,8 +71,8 @@ std::string summary_text(const MatchReport& report) {
                                     : "replay page: " + report.html_path + "\n";
     for (int seat = 0; seat < seat_count; ++seat) {
         const TeamReport& team = report.teams[seat];
-        out += format("seat %d files: %s.{states,commands,stderr}%s\n", seat,
-                      agent_file(team, "").c_str(), team.stderr_truncated ? "  (stderr cut short)" : "");
+        out += "seat " + std::to_string(seat) + " files: " + agent_file(team, "") + ".{states,commands,stderr}" +
+               (team.stderr_truncated ? "  (stderr cut short)\n" : "\n");
     }
     return out;
 }

@@ -44,7 +44,11 @@ TEST(Summary, TextAndJsonNameTheFault) {
     report.teams[1].fault_tick = 7;
     report.teams[1].last_bytes = "72 78";
     report.counts[1].misses = 2;
+    report.teams[1].registered = true;
+    report.teams[1].team_name = "evil\x1b[2J\n";
     const std::string text = summary_text(report);
+    EXPECT_NE(text.find("seat 1 evil?[2J?"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
     EXPECT_NE(text.find("seed 18446744073709551615"), std::string::npos);
     EXPECT_NE(text.find("bad-byte"), std::string::npos);
     EXPECT_NE(text.find("fault at tick 7: sent byte 0x78"), std::string::npos);
