@@ -46,4 +46,6 @@ void append_json_point(std::string& out, Vec2 p) {
     out += ']';
 }
 
-void append_json_bool(std::string& out, bool value) { out += value ? "true" : "false"; }
+void append_json_bool(std::string& out, bool value) {
+    out += value ? "true" : "false";
+}

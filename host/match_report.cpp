@@ -2,13 +2,20 @@
 
 const char* outcome_name(Outcome outcome) {
     switch (outcome) {
-        case Outcome::played: return "played";
-        case Outcome::no_connect: return "no-connect";
-        case Outcome::bad_greeting: return "bad-greeting";
-        case Outcome::bad_byte: return "bad-byte";
-        case Outcome::truncated: return "truncated";
-        case Outcome::exited: return "exited";
-        case Outcome::no_answer: return "no-answer";
+        case Outcome::played:
+            return "played";
+        case Outcome::no_connect:
+            return "no-connect";
+        case Outcome::bad_greeting:
+            return "bad-greeting";
+        case Outcome::bad_byte:
+            return "bad-byte";
+        case Outcome::truncated:
+            return "truncated";
+        case Outcome::exited:
+            return "exited";
+        case Outcome::no_answer:
+            return "no-answer";
     }
     return "unknown";
 }
@@ -40,7 +47,8 @@ std::string slot_text(const char16_t* slot, int units) {
     std::string out;
     for (int i = 0; i < units && slot[i] != u'\0'; ++i) {
         const uint32_t unit = slot[i];
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units && slot[i + 1] >= 0xDC00 && slot[i + 1] < 0xE000) {
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units && slot[i + 1] >= 0xDC00 &&
+            slot[i + 1] < 0xE000) {
             append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (slot[i + 1] - 0xDC00u));
             ++i;
         } else if (unit >= 0xD800 && unit < 0xE000) {

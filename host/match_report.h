@@ -19,9 +19,9 @@ struct TeamReport {
     std::string hero_names[hero_count];
     std::string contact;
     Outcome outcome;
-    std::string detail;       // what went wrong, for a person
-    int32_t fault_tick;       // the tick at which it went wrong, -1 for none or before play
-    std::string last_bytes;   // hex of the last bytes received, kept for faults
+    std::string detail;      // what went wrong, for a person
+    int32_t fault_tick;      // the tick at which it went wrong, -1 for none or before play
+    std::string last_bytes;  // hex of the last bytes received, kept for faults
     std::string stderr_path;
     bool stderr_truncated;
 };

@@ -20,7 +20,7 @@ struct Seat {
     platform::ChildProcess child{-1, -1, -1, false};
     Conversation talk = start_conversation();
     bool connected = false;
-    bool active = false;    // registered and still taking part
+    bool active = false;  // registered and still taking part
     bool faulted = false;
     bool answered = false;  // the tick being played now
     int32_t last_sent_tick = -1;
@@ -45,7 +45,8 @@ struct Match {
 std::string make_match_name() {
     std::random_device entropy;
     char text[48];
-    std::snprintf(text, sizeof text, "tm%d_%08x", platform::current_process_id(), static_cast<unsigned>(entropy()));
+    std::snprintf(text, sizeof text, "tm%d_%08x", platform::current_process_id(),
+                  static_cast<unsigned>(entropy()));
     return text;
 }
 
@@ -62,14 +63,16 @@ void drop_seat(Match& match, int seat, Outcome outcome, const std::string& detai
     // Its heroes stand still from here on; the match goes on without waiting for it.
     match.world.commands[seat] = stand_still_command();
     record_event(match.world, match.events,
-                 GameEvent{EventKind::fault, seat, -1, -1, std::string(outcome_name(outcome)) + ": " + detail});
+                 GameEvent{EventKind::fault, seat, -1, -1,
+                           std::string(outcome_name(outcome)) + ": " + detail});
 }
 
 void drop_gone_seat(Match& match, int seat) {
     Seat& s = match.seats[seat];
     int code = 0;
     std::string how = "closed its connection";
-    if (platform::wait_child(s.child, 200, &code)) how = "ended with exit code " + std::to_string(code);
+    if (platform::wait_child(s.child, 200, &code))
+        how = "ended with exit code " + std::to_string(code);
     if (is_mid_record(s.talk)) {
         drop_seat(match, seat, Outcome::truncated, "stopped in the middle of a message and " + how);
     } else {
@@ -123,17 +126,26 @@ void act_on(Match& match, int seat, Heard heard) {
     const Seat& s = match.seats[seat];
     char detail[96];
     switch (heard) {
-        case Heard::nothing: break;
-        case Heard::registration: take_registration(match, seat); break;
-        case Heard::state_request: serve_state(match, seat); break;
-        case Heard::command: take_command(match, seat); break;
+        case Heard::nothing:
+            break;
+        case Heard::registration:
+            take_registration(match, seat);
+            break;
+        case Heard::state_request:
+            serve_state(match, seat);
+            break;
+        case Heard::command:
+            take_command(match, seat);
+            break;
         case Heard::bad_greeting:
-            std::snprintf(detail, sizeof detail, "greeting byte %d was 0x%02x, expected 6a 00 00 00", s.talk.have,
+            std::snprintf(detail, sizeof detail,
+                          "greeting byte %d was 0x%02x, expected 6a 00 00 00", s.talk.have,
                           s.talk.offending);
             drop_seat(match, seat, Outcome::bad_greeting, detail);
             break;
         case Heard::bad_byte:
-            std::snprintf(detail, sizeof detail, "sent byte 0x%02x where a state request or command marker belongs",
+            std::snprintf(detail, sizeof detail,
+                          "sent byte 0x%02x where a state request or command marker belongs",
                           s.talk.offending);
             drop_seat(match, seat, Outcome::bad_byte, detail);
             break;
@@ -192,7 +204,8 @@ void connect_agents(Match& match) {
         if (!s.connected) {
             drop_seat(match, seat, Outcome::no_connect, "did not open its pipe" + waited);
         } else if (s.talk.received > 0) {
-            drop_seat(match, seat, Outcome::truncated, "did not finish its greeting and registration" + waited);
+            drop_seat(match, seat, Outcome::truncated,
+                      "did not finish its greeting and registration" + waited);
         } else {
             drop_seat(match, seat, Outcome::no_answer, "connected but sent no greeting" + waited);
         }
@@ -228,9 +241,11 @@ void play_turn(Match& match) {
         if (!s.active || s.answered) continue;
         record_event(match.world, match.events, GameEvent{EventKind::miss, seat, -1, -1, {}});
         if (++s.misses_in_row < no_answer_turns) continue;
-        const std::string detail = "no command for " + std::to_string(no_answer_turns) + " turns in a row";
+        const std::string detail =
+            "no command for " + std::to_string(no_answer_turns) + " turns in a row";
         if (is_mid_record(s.talk)) {
-            drop_seat(match, seat, Outcome::truncated, "stopped in the middle of a message: " + detail);
+            drop_seat(match, seat, Outcome::truncated,
+                      "stopped in the middle of a message: " + detail);
         } else {
             drop_seat(match, seat, Outcome::no_answer, detail);
         }
@@ -242,7 +257,8 @@ void end_agents(Match& match, platform::SharedBlock& control) {
     if (control.bytes != nullptr) control.bytes[0] = 'E';
     const int64_t deadline = platform::monotonic_ms() + grace_ms;
     for (Seat& s : match.seats) {
-        while (s.child.running && platform::monotonic_ms() < deadline) platform::wait_child(s.child, 10, nullptr);
+        while (s.child.running && platform::monotonic_ms() < deadline)
+            platform::wait_child(s.child, 10, nullptr);
         platform::kill_child(s.child);
         platform::close_host_pipe(s.pipe);
     }
@@ -268,10 +284,13 @@ void finish_report(Match& match) {
         report.score[seat] = match.world.score[seat];
         report.counts[seat] = match.world.counts[seat];
     }
-    report.winner = report.score[0] > report.score[1] ? 0 : report.score[1] > report.score[0] ? 1 : -1;
+    report.winner = report.score[0] > report.score[1]   ? 0
+                    : report.score[1] > report.score[0] ? 1
+                                                        : -1;
 }
 
-bool prepare(Match& match, const std::string& name, platform::SharedBlock& control, std::string& error) {
+bool prepare(Match& match, const std::string& name, platform::SharedBlock& control,
+             std::string& error) {
     const MatchSettings& settings = match.settings;
     for (int seat = 0; seat < seat_count; ++seat) {
         std::error_code failed;
@@ -315,8 +334,8 @@ bool prepare(Match& match, const std::string& name, platform::SharedBlock& contr
 bool start_agents(Match& match, std::string& error) {
     for (int seat = 0; seat < seat_count; ++seat) {
         const TeamReport& team = match.report.teams[seat];
-        if (!platform::start_child(team.agent.c_str(), team.match_id.c_str(), team.stderr_path.c_str(),
-                                   match.seats[seat].child)) {
+        if (!platform::start_child(team.agent.c_str(), team.match_id.c_str(),
+                                   team.stderr_path.c_str(), match.seats[seat].child)) {
             error = "cannot start the agent program " + team.agent;
             return false;
         }

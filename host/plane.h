@@ -6,10 +6,24 @@
 
 #include "link/protocol.h"
 
-inline Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
-inline Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
-inline Vec2 operator*(Vec2 a, double k) { return {a.x * k, a.y * k}; }
-inline bool operator==(Vec2 a, Vec2 b) { return a.x == b.x && a.y == b.y; }
-inline double length_of(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
-inline double distance_of(Vec2 a, Vec2 b) { return length_of(a - b); }
-inline bool is_finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+inline Vec2 operator+(Vec2 a, Vec2 b) {
+    return {a.x + b.x, a.y + b.y};
+}
+inline Vec2 operator-(Vec2 a, Vec2 b) {
+    return {a.x - b.x, a.y - b.y};
+}
+inline Vec2 operator*(Vec2 a, double k) {
+    return {a.x * k, a.y * k};
+}
+inline bool operator==(Vec2 a, Vec2 b) {
+    return a.x == b.x && a.y == b.y;
+}
+inline double length_of(Vec2 v) {
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
+inline double distance_of(Vec2 a, Vec2 b) {
+    return length_of(a - b);
+}
+inline bool is_finite(Vec2 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}

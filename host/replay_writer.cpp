@@ -111,9 +111,10 @@ void append_json_counts(std::string& out, const TeamCounts& c) {
     const struct {
         const char* key;
         int32_t value;
-    } fields[] = {{"pickups", c.pickups}, {"deliveries", c.deliveries}, {"tags", c.tags},
-                  {"strikes", c.strikes}, {"skills", c.skills},         {"holds", c.holds},
-                  {"misses", c.misses},   {"detours", c.detours},       {"intercepts", c.intercepts}};
+    } fields[] = {
+        {"pickups", c.pickups}, {"deliveries", c.deliveries}, {"tags", c.tags},
+        {"strikes", c.strikes}, {"skills", c.skills},         {"holds", c.holds},
+        {"misses", c.misses},   {"detours", c.detours},       {"intercepts", c.intercepts}};
     out += '{';
     bool first = true;
     for (const auto& field : fields) {
@@ -180,8 +181,8 @@ void write_replay_header(ReplayWriter& replay, const World& world, const MatchSe
     put_line(replay, line, false);
 }
 
-void write_replay_tick(ReplayWriter& replay, const World& world, int32_t tick, const bool (&answered)[seat_count],
-                       const std::vector<GameEvent>& events) {
+void write_replay_tick(ReplayWriter& replay, const World& world, int32_t tick,
+                       const bool (&answered)[seat_count], const std::vector<GameEvent>& events) {
     std::string line = "{\"type\":\"tick\",\"tick\":";
     append_json_int(line, tick);
     line += ",\"score\":[";

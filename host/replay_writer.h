@@ -23,8 +23,8 @@ void write_replay_header(ReplayWriter& replay, const World& world, const MatchSe
                          const TeamReport (&teams)[seat_count]);
 // One played tick: the state `tick` was answered, the commands in `world.commands` were
 // played, and `world` now shows the result.
-void write_replay_tick(ReplayWriter& replay, const World& world, int32_t tick, const bool (&answered)[seat_count],
-                       const std::vector<GameEvent>& events);
+void write_replay_tick(ReplayWriter& replay, const World& world, int32_t tick,
+                       const bool (&answered)[seat_count], const std::vector<GameEvent>& events);
 void write_replay_result(ReplayWriter& replay, const MatchReport& report);
 // Closes the file; false when anything could not be written.
 bool close_replay(ReplayWriter& replay);

@@ -10,7 +10,9 @@ uint64_t splitmix64(uint64_t& x) {
     return z ^ (z >> 31);
 }
 
-uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+uint64_t rotl(uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+}
 
 }  // namespace
 
@@ -38,7 +40,8 @@ uint32_t next_below(Rng& rng, uint32_t bound) {
     const uint32_t threshold = static_cast<uint32_t>(-bound) % bound;
     for (;;) {
         const uint64_t product = (next_u64(rng) >> 32) * bound;
-        if (static_cast<uint32_t>(product) >= threshold) return static_cast<uint32_t>(product >> 32);
+        if (static_cast<uint32_t>(product) >= threshold)
+            return static_cast<uint32_t>(product >> 32);
     }
 }
 

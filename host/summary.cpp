@@ -18,7 +18,8 @@ std::string printable(std::string text) {
 
 std::string team_label(const MatchReport& report, int seat) {
     const TeamReport& team = report.teams[seat];
-    return "seat " + std::to_string(seat) + " " + (team.registered ? printable(team.team_name) : "(no team)");
+    return "seat " + std::to_string(seat) + " " +
+           (team.registered ? printable(team.team_name) : "(no team)");
 }
 
 std::string agent_file(const TeamReport& team, const char* extension) {
@@ -45,33 +46,38 @@ void append_field(std::string& out, const char* key, const std::string& text) {
 
 std::string summary_text(const MatchReport& report) {
     std::string out = std::string(host_version) + "  seed " + std::to_string(report.seed) +
-                      format("  %d ticks  %.1f s\n", report.ticks_played, static_cast<double>(report.elapsed_ms) / 1000.0);
+                      format("  %d ticks  %.1f s\n", report.ticks_played,
+                             static_cast<double>(report.elapsed_ms) / 1000.0);
     for (int seat = 0; seat < seat_count; ++seat) {
         const TeamReport& team = report.teams[seat];
         out += format("%-24s score %d  %s", team_label(report, seat).c_str(), report.score[seat],
                       outcome_name(team.outcome)) +
                "  (" + team.agent + ")\n";
         if (team.outcome != Outcome::played) {
-            const std::string when = team.fault_tick < 0 ? "before play" : "at tick " + std::to_string(team.fault_tick);
-            out += format("    fault %s: %s\n    last bytes received: %s\n", when.c_str(), team.detail.c_str(),
+            const std::string when =
+                team.fault_tick < 0 ? "before play" : "at tick " + std::to_string(team.fault_tick);
+            out += format("    fault %s: %s\n    last bytes received: %s\n", when.c_str(),
+                          team.detail.c_str(),
                           team.last_bytes.empty() ? "(none)" : team.last_bytes.c_str());
         }
     }
     out += report.winner < 0 ? std::string("winner: none, a draw\n")
                              : "winner: " + team_label(report, report.winner) + "\n";
-    out += format("\n%-24s %7s %10s %4s %7s %6s %5s %6s %7s %10s\n", "", "pickups", "deliveries", "tags",
-                  "strikes", "skills", "holds", "misses", "detours", "intercepts");
+    out += format("\n%-24s %7s %10s %4s %7s %6s %5s %6s %7s %10s\n", "", "pickups", "deliveries",
+                  "tags", "strikes", "skills", "holds", "misses", "detours", "intercepts");
     for (int seat = 0; seat < seat_count; ++seat) {
         const TeamCounts& c = report.counts[seat];
-        out += format("%-24s %7d %10d %4d %7d %6d %5d %6d %7d %10d\n", team_label(report, seat).c_str(), c.pickups,
-                      c.deliveries, c.tags, c.strikes, c.skills, c.holds, c.misses, c.detours, c.intercepts);
+        out += format("%-24s %7d %10d %4d %7d %6d %5d %6d %7d %10d\n",
+                      team_label(report, seat).c_str(), c.pickups, c.deliveries, c.tags, c.strikes,
+                      c.skills, c.holds, c.misses, c.detours, c.intercepts);
     }
     out += "\nreplay:      " + report.replay_path + "  (hash " + report.replay_hash + ")\n";
     out += report.html_path.empty() ? "replay page: not written: " + report.html_error + "\n"
                                     : "replay page: " + report.html_path + "\n";
     for (int seat = 0; seat < seat_count; ++seat) {
         const TeamReport& team = report.teams[seat];
-        out += "seat " + std::to_string(seat) + " files: " + agent_file(team, "") + ".{states,commands,stderr}" +
+        out += "seat " + std::to_string(seat) + " files: " + agent_file(team, "") +
+               ".{states,commands,stderr}" +
                (team.stderr_truncated ? "  (stderr cut short)\n" : "\n");
     }
     return out;
@@ -83,8 +89,10 @@ std::string summary_json(const MatchReport& report) {
     out += ",\"seed\":" + std::to_string(report.seed);
     out += ",\"ticks_played\":" + std::to_string(report.ticks_played);
     out += ",\"elapsed_ms\":" + std::to_string(report.elapsed_ms);
-    out += ",\"score\":[" + std::to_string(report.score[0]) + "," + std::to_string(report.score[1]) + "]";
-    out += ",\"winner\":" + (report.winner < 0 ? std::string("null") : std::to_string(report.winner));
+    out += ",\"score\":[" + std::to_string(report.score[0]) + "," +
+           std::to_string(report.score[1]) + "]";
+    out +=
+        ",\"winner\":" + (report.winner < 0 ? std::string("null") : std::to_string(report.winner));
     append_field(out, "replay", report.replay_path);
     append_field(out, "replay_html", report.html_path);
     append_field(out, "replay_hash", report.replay_hash);
@@ -146,10 +154,11 @@ std::vector<SeriesRow> series_table(const std::vector<MatchReport>& games) {
 }
 
 std::string series_text(const std::vector<MatchReport>& games) {
-    std::string out = format("\n%d games\n%-48s %4s %5s %6s %5s\n", static_cast<int>(games.size()), "agent", "wins",
-                             "draws", "losses", "score");
+    std::string out = format("\n%d games\n%-48s %4s %5s %6s %5s\n", static_cast<int>(games.size()),
+                             "agent", "wins", "draws", "losses", "score");
     for (const SeriesRow& row : series_table(games)) {
-        out += format("%-48s %4d %5d %6d %5d\n", row.agent.c_str(), row.wins, row.draws, row.losses, row.score);
+        out += format("%-48s %4d %5d %6d %5d\n", row.agent.c_str(), row.wins, row.draws, row.losses,
+                      row.score);
     }
     return out;
 }
@@ -168,7 +177,8 @@ std::string series_json(const std::vector<MatchReport>& games) {
         out += "{\"agent\":";
         append_json_string(out, row.agent);
         out += ",\"wins\":" + std::to_string(row.wins) + ",\"draws\":" + std::to_string(row.draws) +
-               ",\"losses\":" + std::to_string(row.losses) + ",\"score\":" + std::to_string(row.score) + "}";
+               ",\"losses\":" + std::to_string(row.losses) +
+               ",\"score\":" + std::to_string(row.score) + "}";
     }
     out += "]}";
     return out;

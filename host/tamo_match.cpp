@@ -36,7 +36,8 @@ bool parse_number(const char* text, T low, T high, T& value) {
     T parsed{};
     const char* end = text + std::strlen(text);
     const auto result = std::from_chars(text, end, parsed);
-    if (result.ec != std::errc() || result.ptr != end || parsed < low || parsed > high) return false;
+    if (result.ec != std::errc() || result.ptr != end || parsed < low || parsed > high)
+        return false;
     value = parsed;
     return true;
 }
@@ -108,7 +109,9 @@ MatchSettings series_game(const MatchSettings& base, int k) {
     return game;
 }
 
-void stop_match(int) { match_stop_requested = 1; }
+void stop_match(int) {
+    match_stop_requested = 1;
+}
 
 }  // namespace
 
@@ -127,7 +130,8 @@ int main(int argc, char** argv) {
     }
     std::vector<MatchReport> games;
     for (int k = 0; k < options.games && match_stop_requested == 0; ++k) {
-        const MatchSettings settings = options.games == 1 ? options.match : series_game(options.match, k);
+        const MatchSettings settings =
+            options.games == 1 ? options.match : series_game(options.match, k);
         MatchReport report;
         std::string error;
         if (!run_match(settings, report, error)) {

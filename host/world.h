@@ -38,11 +38,11 @@ struct TeamCounts {
 
 struct HeroState {
     Vec2 pos;
-    Vec2 heading;         // unit vector of the last move, (0, 0) before the first
-    bool homebound;       // carries a token
-    int32_t recovering;   // ticks left with status 0
-    int32_t rooted;       // ticks left standing still after using the skill
-    int32_t charge;       // ticks the skill has charged; ready at skill_charge_ticks
+    Vec2 heading;                    // unit vector of the last move, (0, 0) before the first
+    bool homebound;                  // carries a token
+    int32_t recovering;              // ticks left with status 0
+    int32_t rooted;                  // ticks left standing still after using the skill
+    int32_t charge;                  // ticks the skill has charged; ready at skill_charge_ticks
     Vec2 history[rules::trail_lag];  // the last positions, oldest at World::history_head
 };
 

@@ -33,8 +33,9 @@ bool obstacle_fits(const World& world, Vec2 p) {
 
 // Point-symmetric pairs keep the map fair to both seats.
 void place_obstacles(World& world, Rng& rng) {
-    const Vec2 gate = {-rules::home_distance / 2 + next_in_range(rng, -rules::gate_jitter, rules::gate_jitter),
-                       static_cast<double>(next_in_range(rng, -rules::gate_jitter, rules::gate_jitter))};
+    const Vec2 gate = {
+        -rules::home_distance / 2 + next_in_range(rng, -rules::gate_jitter, rules::gate_jitter),
+        static_cast<double>(next_in_range(rng, -rules::gate_jitter, rules::gate_jitter))};
     world.obstacles.push_back(gate);
     world.obstacles.push_back(gate * -1.0);
     const int32_t reach = static_cast<int32_t>(rules::obstacle_max_radius);

@@ -4,14 +4,22 @@
 
 const char* event_kind_name(EventKind kind) {
     switch (kind) {
-        case EventKind::pickup: return "pickup";
-        case EventKind::delivery: return "delivery";
-        case EventKind::tag: return "tag";
-        case EventKind::strike: return "strike";
-        case EventKind::skill: return "skill";
-        case EventKind::hold: return "hold";
-        case EventKind::miss: return "miss";
-        case EventKind::fault: return "fault";
+        case EventKind::pickup:
+            return "pickup";
+        case EventKind::delivery:
+            return "delivery";
+        case EventKind::tag:
+            return "tag";
+        case EventKind::strike:
+            return "strike";
+        case EventKind::skill:
+            return "skill";
+        case EventKind::hold:
+            return "hold";
+        case EventKind::miss:
+            return "miss";
+        case EventKind::fault:
+            return "fault";
     }
     return "unknown";
 }
@@ -19,14 +27,29 @@ const char* event_kind_name(EventKind kind) {
 void record_event(World& world, std::vector<GameEvent>& events, GameEvent event) {
     TeamCounts& counts = world.counts[event.seat];
     switch (event.kind) {
-        case EventKind::pickup: ++counts.pickups; break;
-        case EventKind::delivery: ++counts.deliveries; break;
-        case EventKind::tag: ++counts.tags; break;
-        case EventKind::strike: ++counts.strikes; break;
-        case EventKind::skill: ++counts.skills; break;
-        case EventKind::hold: ++counts.holds; break;
-        case EventKind::miss: ++counts.misses; break;
-        case EventKind::fault: break;
+        case EventKind::pickup:
+            ++counts.pickups;
+            break;
+        case EventKind::delivery:
+            ++counts.deliveries;
+            break;
+        case EventKind::tag:
+            ++counts.tags;
+            break;
+        case EventKind::strike:
+            ++counts.strikes;
+            break;
+        case EventKind::skill:
+            ++counts.skills;
+            break;
+        case EventKind::hold:
+            ++counts.holds;
+            break;
+        case EventKind::miss:
+            ++counts.misses;
+            break;
+        case EventKind::fault:
+            break;
     }
     events.push_back(std::move(event));
 }
@@ -56,8 +79,10 @@ bool step_blocked(const World& world, int seat, int hero, Vec2 from, Vec2 to) {
     for (int side = 0; side < seat_count; ++side) {
         for (int other = 0; other < hero_count; ++other) {
             if (side == seat && other == hero) continue;
-            if (enters_circle(from, to, linked_point(world, side, other), rules::trail_radius)) return true;
-            if (side == seat && enters_circle(from, to, world.heroes[side][other].pos, rules::teammate_radius)) {
+            if (enters_circle(from, to, linked_point(world, side, other), rules::trail_radius))
+                return true;
+            if (side == seat &&
+                enters_circle(from, to, world.heroes[side][other].pos, rules::teammate_radius)) {
                 return true;
             }
         }
@@ -85,7 +110,8 @@ void make_recover(HeroState& hero, int32_t ticks = rules::recovery_ticks) {
 }
 
 bool moves_by_order(int32_t order) {
-    return order == rules::order_run || order == rules::order_travel || order == rules::order_strike;
+    return order == rules::order_run || order == rules::order_travel ||
+           order == rules::order_strike;
 }
 
 void move_hero(World& world, std::vector<GameEvent>& events, int seat, int hero) {
@@ -96,7 +122,8 @@ void move_hero(World& world, std::vector<GameEvent>& events, int seat, int hero)
     const Vec2 way = target - h.pos;
     const double remaining = length_of(way);
     if (!(remaining > 0)) return;
-    const Vec2 next = remaining <= rules::hero_speed ? target : h.pos + way * (rules::hero_speed / remaining);
+    const Vec2 next =
+        remaining <= rules::hero_speed ? target : h.pos + way * (rules::hero_speed / remaining);
     if (h.homebound && distance_of(next, world.homes[seat]) < rules::home_radius) {
         ++world.score[seat];
         make_recover(h);
@@ -115,7 +142,8 @@ bool is_rival_position(const World& world, int seat, Vec2 p) {
 
 // The points an agent may head for as goals: the centre, a home, a rival.
 bool is_goal_point(const World& world, int seat, Vec2 p) {
-    return p == Vec2{0, 0} || p == world.homes[0] || p == world.homes[1] || is_rival_position(world, seat, p);
+    return p == Vec2{0, 0} || p == world.homes[0] || p == world.homes[1] ||
+           is_rival_position(world, seat, p);
 }
 
 // What the commands say about the agents' reasoning, seen from outside: holds (told to
@@ -127,7 +155,8 @@ void note_commands(World& world, std::vector<GameEvent>& events) {
             const int32_t order = command.orders[hero];
             const Vec2 target = command.targets[hero];
             if (!moves_by_order(order) || is_goal_point(world, seat, target)) {
-                if (order == rules::order_run && is_rival_position(world, seat, target)) ++world.counts[seat].intercepts;
+                if (order == rules::order_run && is_rival_position(world, seat, target))
+                    ++world.counts[seat].intercepts;
                 continue;
             }
             if (target == world.heroes[seat][hero].pos) {
@@ -171,8 +200,9 @@ void push_away(World& world, int seat, int hero, Vec2 from) {
     const Vec2 unit = away * (1.0 / length);
     double pushed = 0;
     while (pushed < rules::skill_push) {
-        const double step = rules::skill_push - pushed < rules::hero_speed ? rules::skill_push - pushed
-                                                                           : rules::hero_speed;
+        const double step = rules::skill_push - pushed < rules::hero_speed
+                                ? rules::skill_push - pushed
+                                : rules::hero_speed;
         if (!try_step(world, seat, hero, h.pos + unit * step)) break;
         pushed += step;
     }
@@ -210,8 +240,10 @@ void land_strikes(World& world, std::vector<GameEvent>& events) {
     for (int seat = 0; seat < seat_count; ++seat) {
         for (int hero = 0; hero < hero_count; ++hero) {
             const HeroState& h = world.heroes[seat][hero];
-            const bool swings = world.commands[seat].orders[hero] == rules::order_strike && h.recovering == 0;
-            victim[seat][hero] = swings ? nearest_rival(world, seat, h.pos, rules::strike_reach, true) : -1;
+            const bool swings =
+                world.commands[seat].orders[hero] == rules::order_strike && h.recovering == 0;
+            victim[seat][hero] =
+                swings ? nearest_rival(world, seat, h.pos, rules::strike_reach, true) : -1;
         }
     }
     // Every strike of the tick was chosen before any landed: neither seat strikes first.
@@ -279,13 +311,16 @@ bool extra_point_blocked(const World& world, int k, Vec2 to) {
     const Vec2 from = world.extra_points[k];
     if (length_of(to) > rules::arena_radius - rules::extra_radius) return true;
     for (Vec2 obstacle : world.obstacles) {
-        if (enters_circle(from, to, obstacle, rules::obstacle_radius + rules::extra_radius)) return true;
+        if (enters_circle(from, to, obstacle, rules::obstacle_radius + rules::extra_radius))
+            return true;
     }
     for (Vec2 home : world.homes) {
         if (enters_circle(from, to, home, rules::home_radius + rules::extra_radius)) return true;
     }
     for (int other = 0; other < extra_point_count; ++other) {
-        if (other != k && enters_circle(from, to, world.extra_points[other], 2 * rules::extra_radius)) return true;
+        if (other != k &&
+            enters_circle(from, to, world.extra_points[other], 2 * rules::extra_radius))
+            return true;
     }
     for (const auto& team : world.heroes) {
         for (const HeroState& h : team) {
@@ -312,7 +347,8 @@ void drift_extra_points(World& world) {
 void advance_world(World& world, std::vector<GameEvent>& events) {
     Vec2 before[seat_count][hero_count];
     for (int seat = 0; seat < seat_count; ++seat) {
-        for (int hero = 0; hero < hero_count; ++hero) before[seat][hero] = world.heroes[seat][hero].pos;
+        for (int hero = 0; hero < hero_count; ++hero)
+            before[seat][hero] = world.heroes[seat][hero].pos;
     }
     note_commands(world, events);
     for (int seat = 0; seat < seat_count; ++seat) {

@@ -3,9 +3,13 @@
 
 #include "host/world.h"
 
-int32_t hero_status(const HeroState& hero) { return hero.recovering > 0 ? 0 : 1; }
+int32_t hero_status(const HeroState& hero) {
+    return hero.recovering > 0 ? 0 : 1;
+}
 
-int32_t hero_ready(const HeroState& hero) { return hero.charge >= rules::skill_charge_ticks ? 1 : 0; }
+int32_t hero_ready(const HeroState& hero) {
+    return hero.charge >= rules::skill_charge_ticks ? 1 : 0;
+}
 
 Vec2 linked_point(const World& world, int seat, int hero) {
     return world.heroes[seat][hero].history[world.history_head];

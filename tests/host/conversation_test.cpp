@@ -1,9 +1,10 @@
+#include "host/conversation.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "host/conversation.h"
 #include "host/match_report.h"
 
 namespace {
@@ -41,7 +42,8 @@ std::vector<Heard> hear_all(Conversation& talk, const std::vector<uint8_t>& all,
             at += listen(talk, all.data() + at, end - at, heard);
             if (heard == Heard::nothing) continue;
             heard_list.push_back(heard);
-            if (heard == Heard::command && last_command != nullptr) *last_command = heard_command(talk);
+            if (heard == Heard::command && last_command != nullptr)
+                *last_command = heard_command(talk);
             if (heard == Heard::bad_greeting || heard == Heard::bad_byte) return heard_list;
         }
     }
@@ -61,8 +63,8 @@ TEST(Conversation, AWellBehavedAgentIsHeardWhateverThePieces) {
         Conversation talk = start_conversation();
         CommandRecord got;
         const auto heard = hear_all(talk, all, piece, &got);
-        const std::vector<Heard> expected = {Heard::registration, Heard::state_request, Heard::command,
-                                             Heard::state_request};
+        const std::vector<Heard> expected = {Heard::registration, Heard::state_request,
+                                             Heard::command, Heard::state_request};
         EXPECT_EQ(heard, expected) << "pieces of " << piece;
         EXPECT_EQ(std::memcmp(&got, &sent, sizeof sent), 0);
         EXPECT_FALSE(is_mid_record(talk));
@@ -85,7 +87,12 @@ TEST(Conversation, FaultsAreNamed) {
     } cases[] = {
         {"wrong greeting", {0x6A, 0x00, 0x01, 0x00}, Heard::bad_greeting, 0x01},
         {"greeting as text", {'h', 'i'}, Heard::bad_greeting, 'h'},
-        {"unknown byte", [&] { auto b = std::vector<uint8_t>(good.begin(), good.begin() + 245); b.push_back('x'); return b; }(),
+        {"unknown byte",
+         [&] {
+             auto b = std::vector<uint8_t>(good.begin(), good.begin() + 245);
+             b.push_back('x');
+             return b;
+         }(),
          Heard::bad_byte, 'x'},
     };
     for (const auto& c : cases) {
@@ -103,11 +110,18 @@ TEST(Conversation, ARecordCutShortIsMidRecord) {
     const struct {
         size_t cut;
         bool mid;
-    } cases[] = {{0, false}, {2, true}, {4 + 100, true}, {4 + 240, false}, {4 + 240 + 1, false},
-                 {4 + 240 + 2, true}, {4 + 240 + 2 + 50, true}, {4 + 240 + 2 + 128, false}};
+    } cases[] = {{0, false},
+                 {2, true},
+                 {4 + 100, true},
+                 {4 + 240, false},
+                 {4 + 240 + 1, false},
+                 {4 + 240 + 2, true},
+                 {4 + 240 + 2 + 50, true},
+                 {4 + 240 + 2 + 128, false}};
     for (const auto& c : cases) {
         Conversation talk = start_conversation();
-        hear_all(talk, std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(c.cut)), 16);
+        hear_all(talk, std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(c.cut)),
+                 16);
         EXPECT_EQ(is_mid_record(talk), c.mid) << "cut after " << c.cut;
     }
 }
@@ -131,7 +145,9 @@ TEST(RegistrationText, Utf16SlotsBecomeUtf8) {
     const char16_t wide[20] = {u'\u00e9', u'\u4e2d', 0xD83D, 0xDE00, 0};
     EXPECT_EQ(slot_text(wide, 20), "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80");
     const char16_t lone[20] = {u'a', 0xDC00, u'b', 0};
-    EXPECT_EQ(slot_text(lone, 20), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(slot_text(lone, 20),
+              "a\xEF\xBF\xBD"
+              "b");
     char16_t unterminated[3] = {u'a', u'b', u'c'};
     EXPECT_EQ(slot_text(unterminated, 3), "abc");
 }

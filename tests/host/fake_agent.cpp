@@ -10,13 +10,23 @@
 
 namespace {
 
-enum Mode { never_connects, wrong_greeting, unknown_byte, stops_mid_record, exits, crashes, never_answers };
+enum Mode {
+    never_connects,
+    wrong_greeting,
+    unknown_byte,
+    stops_mid_record,
+    exits,
+    crashes,
+    never_answers
+};
 
 void stall() {
     for (;;) platform::sleep_ms(1000);  // until the host ends us
 }
 
-void send(platform::PipeHandle pipe, const void* bytes, int size) { platform::write_message(pipe, bytes, size); }
+void send(platform::PipeHandle pipe, const void* bytes, int size) {
+    platform::write_message(pipe, bytes, size);
+}
 
 void register_team(platform::PipeHandle pipe) {
     send(pipe, greeting_bytes, sizeof greeting_bytes);
@@ -63,7 +73,9 @@ int main(int argc, char** argv) {
     if (mode == never_answers) stall();
     for (int turn = 0; turn < 5; ++turn) play_turn(pipe);
     switch (mode) {
-        case unknown_byte: send(pipe, "x", 1); break;
+        case unknown_byte:
+            send(pipe, "x", 1);
+            break;
         case stops_mid_record: {
             const uint8_t half[1 + 50] = {command_marker_byte};
             send(pipe, &state_request_byte, 1);
@@ -72,9 +84,13 @@ int main(int argc, char** argv) {
             send(pipe, half, sizeof half);
             break;
         }
-        case exits: std::fprintf(stderr, "fake agent: leaving\n"); return 3;
-        case crashes: std::abort();
-        default: break;
+        case exits:
+            std::fprintf(stderr, "fake agent: leaving\n");
+            return 3;
+        case crashes:
+            std::abort();
+        default:
+            break;
     }
     stall();
 }

@@ -23,7 +23,9 @@ constexpr const char* exe = "";
 constexpr int32_t connect_ms = 3000;
 #endif
 
-std::string fake_agent(const char* mode) { return std::string(TAMO_FAKES_DIR) + "/fake_" + mode + exe; }
+std::string fake_agent(const char* mode) {
+    return std::string(TAMO_FAKES_DIR) + "/fake_" + mode + exe;
+}
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -39,14 +41,16 @@ int count_lines(const std::string& text) {
 }
 
 std::string fresh_dir(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() /
-                         ("tamo_host_" + name + "_" + std::to_string(platform::current_process_id()));
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("tamo_host_" + name + "_" + std::to_string(platform::current_process_id()));
     fs::remove_all(dir);
     return dir.string();
 }
 
-MatchSettings match_settings(const std::string& agent0, const std::string& agent1, const std::string& name,
-                             int32_t ticks, int32_t turn_ms, uint64_t seed = 5) {
+MatchSettings match_settings(const std::string& agent0, const std::string& agent1,
+                             const std::string& name, int32_t ticks, int32_t turn_ms,
+                             uint64_t seed = 5) {
     MatchSettings settings;
     settings.seed = seed;
     settings.ticks = ticks;
@@ -70,11 +74,11 @@ std::string agent_file(const TeamReport& team, const char* extension) {
 }
 
 // Runs a program to its end with its standard output and error in files; its exit code.
-int run_program(const std::string& program, std::vector<const char*> args, const std::string& out_path,
-                const std::string& err_path) {
+int run_program(const std::string& program, std::vector<const char*> args,
+                const std::string& out_path, const std::string& err_path) {
     platform::ChildProcess child;
-    if (!platform::start_child_args(program.c_str(), args.data(), static_cast<int>(args.size()), err_path.c_str(),
-                                    child, out_path.c_str())) {
+    if (!platform::start_child_args(program.c_str(), args.data(), static_cast<int>(args.size()),
+                                    err_path.c_str(), child, out_path.c_str())) {
         return -1000;
     }
     int code = -1;
@@ -90,7 +94,8 @@ int run_program(const std::string& program, std::vector<const char*> args, const
 // Turn deadlines of a second: both editions answer in a few milliseconds, so no deadline
 // passes and the match runs as fast as they answer.
 TEST(Match, HomingAgainstChasePlaysToTheEndAndRecordsIt) {
-    const MatchSettings settings = match_settings(TAMO_HOMING_AGENT, TAMO_CHASE_AGENT, "whole", 300, 1000);
+    const MatchSettings settings =
+        match_settings(TAMO_HOMING_AGENT, TAMO_CHASE_AGENT, "whole", 300, 1000);
     const MatchReport report = play(settings);
     EXPECT_EQ(report.ticks_played, 300);
     for (int seat = 0; seat < seat_count; ++seat) {
@@ -118,12 +123,15 @@ TEST(Match, HomingAgainstChasePlaysToTheEndAndRecordsIt) {
 }
 
 TEST(Match, SameSeedGivesTheSameReplayByteForByte) {
-    MatchSettings settings = match_settings(TAMO_CHASE_AGENT, TAMO_HOMING_AGENT, "same_a", 200, 1000, 11);
+    MatchSettings settings =
+        match_settings(TAMO_CHASE_AGENT, TAMO_HOMING_AGENT, "same_a", 200, 1000, 11);
     const MatchReport first = play(settings);
     const std::string first_replay = read_file(first.replay_path);
     settings.out_dir = fresh_dir("same_b");
     const MatchReport second = play(settings);
-    ASSERT_EQ(first.counts[0].misses + first.counts[1].misses + second.counts[0].misses + second.counts[1].misses, 0);
+    ASSERT_EQ(first.counts[0].misses + first.counts[1].misses + second.counts[0].misses +
+                  second.counts[1].misses,
+              0);
     EXPECT_EQ(first.replay_hash, second.replay_hash);
     EXPECT_TRUE(first_replay == read_file(second.replay_path));
     settings.seed = 12;
@@ -135,7 +143,8 @@ TEST(Match, SameSeedGivesTheSameReplayByteForByte) {
 // The states an agent received, replayed offline through its edition's tactics, give
 // exactly the commands it sent during the match.
 TEST(Match, StatesReplayedThroughTamoDecideGiveTheCommandsSent) {
-    const MatchSettings settings = match_settings(TAMO_HOMING_AGENT, TAMO_CHASE_AGENT, "decide", 150, 1000, 3);
+    const MatchSettings settings =
+        match_settings(TAMO_HOMING_AGENT, TAMO_CHASE_AGENT, "decide", 150, 1000, 3);
     const MatchReport report = play(settings);
     const char* editions[seat_count] = {"homing", "chase"};
     for (int seat = 0; seat < seat_count; ++seat) {
@@ -170,13 +179,17 @@ TEST(Match, MisbehavingAgentsAreRecordedAndTheMatchGoesOn) {
         const char* mode;
         Outcome outcome;
     } cases[] = {
-        {"never_connects", Outcome::no_connect}, {"wrong_greeting", Outcome::bad_greeting},
-        {"unknown_byte", Outcome::bad_byte},     {"stops_mid_record", Outcome::truncated},
-        {"exits", Outcome::exited},              {"crashes", Outcome::exited},
+        {"never_connects", Outcome::no_connect},
+        {"wrong_greeting", Outcome::bad_greeting},
+        {"unknown_byte", Outcome::bad_byte},
+        {"stops_mid_record", Outcome::truncated},
+        {"exits", Outcome::exited},
+        {"crashes", Outcome::exited},
         {"never_answers", Outcome::no_answer},
     };
     for (const auto& c : cases) {
-        MatchSettings settings = match_settings(TAMO_HOMING_AGENT, fake_agent(c.mode), c.mode, 120, 30);
+        MatchSettings settings =
+            match_settings(TAMO_HOMING_AGENT, fake_agent(c.mode), c.mode, 120, 30);
         settings.connect_ms = c.outcome == Outcome::no_connect ? 1500 : connect_ms;
         const MatchReport report = play(settings);
         const TeamReport& fake = report.teams[1];
@@ -186,7 +199,8 @@ TEST(Match, MisbehavingAgentsAreRecordedAndTheMatchGoesOn) {
         const std::string replay = read_file(report.replay_path);
         EXPECT_EQ(count_lines(replay), 122) << c.mode;
         EXPECT_NE(replay.find("\"kind\":\"fault\",\"seat\":1"), std::string::npos) << c.mode;
-        EXPECT_NE(replay.find(std::string("\"outcome\":\"") + outcome_name(c.outcome) + "\""), std::string::npos);
+        EXPECT_NE(replay.find(std::string("\"outcome\":\"") + outcome_name(c.outcome) + "\""),
+                  std::string::npos);
         EXPECT_NE(summary_text(report).find(outcome_name(c.outcome)), std::string::npos) << c.mode;
         // Its heroes stood still from the fault on.
         const size_t last_tick = replay.rfind("{\"type\":\"tick\"");
@@ -209,11 +223,16 @@ TEST(Match, CommandLineExitCodes) {
     const std::string err = dir + "/err.txt";
     const std::string missing = dir + "/no_such_agent";
     const std::string match_dir = dir + "/match";
-    EXPECT_EQ(run_program(TAMO_MATCH, {"--agent1", missing.c_str(), "--out", match_dir.c_str()}, out, err), 1);
+    EXPECT_EQ(run_program(TAMO_MATCH, {"--agent1", missing.c_str(), "--out", match_dir.c_str()},
+                          out, err),
+              1);
     EXPECT_NE(read_file(err).find("agent program not found"), std::string::npos) << read_file(err);
     EXPECT_EQ(run_program(TAMO_MATCH, {"--ticks", "none"}, out, err), 2);
     // By default tamo_match plays the two editions built beside it.
-    EXPECT_EQ(run_program(TAMO_MATCH, {"--ticks", "40", "--seed", "9", "--out", match_dir.c_str(), "--json"}, out, err), 0)
+    EXPECT_EQ(run_program(TAMO_MATCH,
+                          {"--ticks", "40", "--seed", "9", "--out", match_dir.c_str(), "--json"},
+                          out, err),
+              0)
         << read_file(err);
     const std::string json = read_file(out);
     EXPECT_EQ(json.rfind("{\"host_version\":\"tamo_match", 0), 0u) << json;

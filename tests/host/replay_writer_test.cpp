@@ -1,3 +1,5 @@
+#include "host/replay_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "host/json_text.h"
-#include "host/replay_writer.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ std::vector<std::string> read_lines(const std::string& path) {
 }
 
 // Writes a replay of `ticks` ticks of seed 3 with everyone standing still; returns its hash.
-uint64_t write_small_replay(const std::string& path, const std::string& agent, int ticks, bool nudge) {
+uint64_t write_small_replay(const std::string& path, const std::string& agent, int ticks,
+                            bool nudge) {
     World world = make_world(3);
     MatchSettings settings;
     settings.seed = 3;
@@ -64,16 +66,19 @@ TEST(JsonText, NumbersReadBackExactly) {
 }
 
 TEST(ReplayWriter, HeaderTicksAndResultLines) {
-    const std::string path = (std::filesystem::temp_directory_path() / "tamo_replay_lines.jsonl").string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "tamo_replay_lines.jsonl").string();
     write_small_replay(path, "agents/x", 3, false);
     const auto lines = read_lines(path);
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[0].rfind("{\"type\":\"header\",\"format\":1,\"host_version\":\"tamo_match", 0), 0u);
+    EXPECT_EQ(lines[0].rfind("{\"type\":\"header\",\"format\":1,\"host_version\":\"tamo_match", 0),
+              0u);
     EXPECT_NE(lines[0].find("\"seed\":3,"), std::string::npos);
     EXPECT_NE(lines[0].find("\"team_name\":\"say \\\"hi\\\"\""), std::string::npos);
     EXPECT_NE(lines[0].find("\"homes\":[[-900,0],[900,0]]"), std::string::npos);
     for (int t = 0; t < 3; ++t) {
-        EXPECT_EQ(lines[1 + t].rfind("{\"type\":\"tick\",\"tick\":" + std::to_string(t) + ",", 0), 0u);
+        EXPECT_EQ(lines[1 + t].rfind("{\"type\":\"tick\",\"tick\":" + std::to_string(t) + ",", 0),
+                  0u);
         EXPECT_NE(lines[1 + t].find("\"answered\":true"), std::string::npos);
         EXPECT_NE(lines[1 + t].find("\"answered\":false"), std::string::npos);
     }
@@ -83,7 +88,8 @@ TEST(ReplayWriter, HeaderTicksAndResultLines) {
 }
 
 TEST(ReplayWriter, HashCoversThePlayButNotTheAgentPaths) {
-    const std::string path = (std::filesystem::temp_directory_path() / "tamo_replay_hash.jsonl").string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "tamo_replay_hash.jsonl").string();
     const uint64_t first = write_small_replay(path, "build/linux/bin/homing/tamo_agent", 4, false);
     const uint64_t moved = write_small_replay(path, "bin\\homing\\tamo_agent.exe", 4, false);
     const uint64_t nudged = write_small_replay(path, "build/linux/bin/homing/tamo_agent", 4, true);

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "host/rng.h"
+
+#include <gtest/gtest.h>
 
 TEST(Rng, SameSeedSameSequenceOtherSeedOther) {
     Rng a = make_rng(7);

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "host/summary.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -20,8 +20,8 @@ MatchReport game(const char* seat0, const char* seat1, int score0, int score1) {
 
 // Seats swap between games; the table follows the programs, not the seats.
 TEST(Summary, SeriesTableFollowsTheAgentsAcrossSeats) {
-    const std::vector<MatchReport> games = {game("a", "b", 3, 1), game("b", "a", 2, 0), game("a", "b", 1, 1),
-                                            game("b", "a", 0, 4)};
+    const std::vector<MatchReport> games = {game("a", "b", 3, 1), game("b", "a", 2, 0),
+                                            game("a", "b", 1, 1), game("b", "a", 0, 4)};
     const auto rows = series_table(games);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].agent, "a");
@@ -33,7 +33,9 @@ TEST(Summary, SeriesTableFollowsTheAgentsAcrossSeats) {
     EXPECT_EQ(rows[1].losses, 2);
     EXPECT_EQ(rows[1].score, 4);
     const std::string json = series_json(games);
-    EXPECT_NE(json.find("{\"agent\":\"a\",\"wins\":2,\"draws\":1,\"losses\":1,\"score\":8}"), std::string::npos) << json;
+    EXPECT_NE(json.find("{\"agent\":\"a\",\"wins\":2,\"draws\":1,\"losses\":1,\"score\":8}"),
+              std::string::npos)
+        << json;
 }
 
 TEST(Summary, TextAndJsonNameTheFault) {
@@ -55,7 +57,8 @@ TEST(Summary, TextAndJsonNameTheFault) {
     EXPECT_NE(text.find("winner: none, a draw"), std::string::npos);
     const std::string json = summary_json(report);
     EXPECT_NE(json.find("\"winner\":null"), std::string::npos);
-    EXPECT_NE(json.find("\"outcome\":\"bad-byte\",\"detail\":\"sent byte 0x78\",\"fault_tick\":7"), std::string::npos);
+    EXPECT_NE(json.find("\"outcome\":\"bad-byte\",\"detail\":\"sent byte 0x78\",\"fault_tick\":7"),
+              std::string::npos);
     EXPECT_NE(json.find("\"states\":\"out/m-1.states\""), std::string::npos);
     EXPECT_NE(json.find("\"misses\":2"), std::string::npos);
 }

@@ -29,9 +29,10 @@ Played play_in_process(uint64_t seed, int32_t ticks, DecideFn seat0, DecideFn se
         events.clear();
         advance_world(played.world, events);
         for (const GameEvent& e : events) {
-            played.event_digest = (played.event_digest ^ static_cast<uint64_t>(e.kind) ^
-                                   (static_cast<uint64_t>(e.seat) << 8) ^ (static_cast<uint64_t>(e.hero + 1) << 16)) *
-                                  1099511628211ull;
+            played.event_digest =
+                (played.event_digest ^ static_cast<uint64_t>(e.kind) ^
+                 (static_cast<uint64_t>(e.seat) << 8) ^ (static_cast<uint64_t>(e.hero + 1) << 16)) *
+                1099511628211ull;
         }
     }
     return played;
@@ -51,9 +52,9 @@ TEST(TacticsMatch, EveryRuleOfBothEditionsComesIntoPlay) {
     EXPECT_GT(homing_team.intercepts, 0);  // status 0 heroes sent at a rival
     EXPECT_GT(chase_team.detours, 0);
     EXPECT_GT(chase_team.holds, 0);
-    EXPECT_GT(chase_team.intercepts, 0);   // status 0 heroes sent at rival 1
-    EXPECT_GT(chase_team.strikes, 0);      // order code 4 at close range
-    EXPECT_GT(chase_team.skills, 0);       // the option slot at close range when ready
+    EXPECT_GT(chase_team.intercepts, 0);  // status 0 heroes sent at rival 1
+    EXPECT_GT(chase_team.strikes, 0);     // order code 4 at close range
+    EXPECT_GT(chase_team.skills, 0);      // the option slot at close range when ready
     EXPECT_GT(played.world.score[0], played.world.score[1]);
 }
 

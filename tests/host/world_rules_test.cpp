@@ -18,7 +18,8 @@ std::vector<GameEvent> step(World& world) {
 World quiet_world() {
     World world = open_world();
     for (int seat = 0; seat < seat_count; ++seat) {
-        for (int hero = 0; hero < hero_count; ++hero) place(world, seat, hero, {-400.0 + 250 * hero, seat == 0 ? 900.0 : -900.0});
+        for (int hero = 0; hero < hero_count; ++hero)
+            place(world, seat, hero, {-400.0 + 250 * hero, seat == 0 ? 900.0 : -900.0});
     }
     return world;
 }
@@ -44,10 +45,14 @@ TEST(WorldRules, OnlyKnownOrdersWithFiniteTargetsMove) {
         int32_t order;
         Vec2 target;
         bool moves;
-    } cases[] = {{rules::order_run, {0, 0}, true},       {rules::order_travel, {0, 0}, true},
-                 {rules::order_strike, {0, 0}, true},    {rules::order_none, {0, 0}, false},
-                 {2, {0, 0}, false},                     {7, {0, 0}, false},
-                 {rules::order_travel, {nan, 0}, false}, {rules::order_travel, {0, INFINITY}, false}};
+    } cases[] = {{rules::order_run, {0, 0}, true},
+                 {rules::order_travel, {0, 0}, true},
+                 {rules::order_strike, {0, 0}, true},
+                 {rules::order_none, {0, 0}, false},
+                 {2, {0, 0}, false},
+                 {7, {0, 0}, false},
+                 {rules::order_travel, {nan, 0}, false},
+                 {rules::order_travel, {0, INFINITY}, false}};
     for (const auto& c : cases) {
         World world = quiet_world();
         place(world, 0, 0, {0, -500});
@@ -70,10 +75,22 @@ TEST(WorldRules, StepsIntoBlockersAreRefused) {
         {"obstacle", [](World& w, Vec2 p) { w.obstacles.push_back(p); }, true},
         {"drifting object", [](World& w, Vec2 p) { w.extra_points[0] = p; }, true},
         {"teammate", [](World& w, Vec2 p) { place(w, 0, 1, p); }, true},
-        {"teammate's trail", [](World& w, Vec2 p) { for (Vec2& past : w.heroes[0][1].history) past = p; }, true},
-        {"rival's trail", [](World& w, Vec2 p) { for (Vec2& past : w.heroes[1][1].history) past = p; }, true},
+        {"teammate's trail",
+         [](World& w, Vec2 p) {
+             for (Vec2& past : w.heroes[0][1].history) past = p;
+         },
+         true},
+        {"rival's trail",
+         [](World& w, Vec2 p) {
+             for (Vec2& past : w.heroes[1][1].history) past = p;
+         },
+         true},
         {"rival (its trail elsewhere)", [](World& w, Vec2 p) { w.heroes[1][1].pos = p; }, false},
-        {"own trail", [](World& w, Vec2 p) { for (Vec2& past : w.heroes[0][0].history) past = p; }, false},
+        {"own trail",
+         [](World& w, Vec2 p) {
+             for (Vec2& past : w.heroes[0][0].history) past = p;
+         },
+         false},
     };
     for (const auto& c : cases) {
         World world = quiet_world();
@@ -129,7 +146,8 @@ TEST(WorldRules, OneTokenAtATimeGoesToTheNearestEligibleHero) {
     ASSERT_EQ(count_events(events, EventKind::pickup), 1);
     EXPECT_TRUE(world.heroes[1][0].homebound);
     EXPECT_FALSE(world.heroes[0][0].homebound);
-    for (int t = 1; t < rules::token_respawn_ticks; ++t) EXPECT_EQ(count_events(step(world), EventKind::pickup), 0);
+    for (int t = 1; t < rules::token_respawn_ticks; ++t)
+        EXPECT_EQ(count_events(step(world), EventKind::pickup), 0);
     events = step(world);
     ASSERT_EQ(count_events(events, EventKind::pickup), 1);
     EXPECT_TRUE(world.heroes[0][0].homebound);
@@ -219,13 +237,13 @@ TEST(WorldRules, SkillPushesRivalsAwayAndNeedsACharge) {
 TEST(WorldRules, CommandsAreReadForHoldsDetoursAndIntercepts) {
     World world = quiet_world();
     place(world, 0, 0, {10, -500});
-    order(world, 0, 0, rules::order_travel, {10, -500});           // hold
+    order(world, 0, 0, rules::order_travel, {10, -500});  // hold
     place(world, 0, 1, {300, -500});
     order(world, 0, 1, rules::order_travel, {400, -300});          // detour
     order(world, 0, 2, rules::order_run, world.heroes[1][2].pos);  // intercept
     place(world, 1, 0, {0, 0});
-    order(world, 1, 0, rules::order_travel, {0, 0});               // standing on the centre: its goal
-    order(world, 1, 1, rules::order_travel, world.homes[1]);       // a goal, no detour
+    order(world, 1, 0, rules::order_travel, {0, 0});          // standing on the centre: its goal
+    order(world, 1, 1, rules::order_travel, world.homes[1]);  // a goal, no detour
     const auto events = step(world);
     EXPECT_EQ(count_events(events, EventKind::hold), 1);
     EXPECT_EQ(world.counts[0].holds, 1);
@@ -244,7 +262,8 @@ TEST(WorldRules, LinkedPointTrailsTheHeroByAFixedLag) {
         step(world);
         path.push_back(world.heroes[0][0].pos);
         const size_t now = path.size() - 1;
-        const Vec2 expected = now >= static_cast<size_t>(rules::trail_lag) ? path[now - rules::trail_lag] : path[0];
+        const Vec2 expected =
+            now >= static_cast<size_t>(rules::trail_lag) ? path[now - rules::trail_lag] : path[0];
         ASSERT_TRUE(linked_point(world, 0, 0) == expected) << "tick " << t;
     }
 }

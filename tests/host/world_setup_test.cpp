@@ -13,7 +13,9 @@ bool same_map(const World& a, const World& b) {
         if (!(a.obstacles[i] == b.obstacles[i])) return false;
     }
     for (int k = 0; k < extra_point_count; ++k) {
-        if (!(a.extra_points[k] == b.extra_points[k]) || !(a.extra_velocity[k] == b.extra_velocity[k])) return false;
+        if (!(a.extra_points[k] == b.extra_points[k]) ||
+            !(a.extra_velocity[k] == b.extra_velocity[k]))
+            return false;
     }
     return true;
 }
@@ -23,7 +25,8 @@ bool same_map(const World& a, const World& b) {
 TEST(WorldSetup, OneSeedOneMapAndSeedsDiffer) {
     EXPECT_TRUE(same_map(make_world(42), make_world(42)));
     int differing = 0;
-    for (uint64_t seed = 1; seed <= 10; ++seed) differing += same_map(make_world(seed), make_world(seed + 1)) ? 0 : 1;
+    for (uint64_t seed = 1; seed <= 10; ++seed)
+        differing += same_map(make_world(seed), make_world(seed + 1)) ? 0 : 1;
     EXPECT_EQ(differing, 10);
 }
 
@@ -41,14 +44,17 @@ TEST(WorldSetup, MapKeepsItsPromisesForManySeeds) {
             EXPECT_GE(length_of(p), rules::obstacle_centre_clearance);
             EXPECT_LE(length_of(p), rules::obstacle_max_radius);
             if (i == 0) continue;  // the gates stand nearer, between home and centre
-            for (Vec2 home : world.homes) EXPECT_GE(distance_of(p, home), rules::obstacle_home_clearance);
+            for (Vec2 home : world.homes)
+                EXPECT_GE(distance_of(p, home), rules::obstacle_home_clearance);
         }
         EXPECT_LT(distance_of(world.obstacles[0], {-rules::home_distance / 2, 0}), 120.0);
         for (int seat = 0; seat < seat_count; ++seat) {
             for (int hero = 0; hero < hero_count; ++hero) {
                 const Vec2 start = world.start[seat][hero];
-                for (Vec2 p : world.obstacles) EXPECT_GT(distance_of(start, p), rules::obstacle_radius);
-                for (Vec2 e : world.extra_points) EXPECT_GT(distance_of(start, e), rules::extra_radius);
+                for (Vec2 p : world.obstacles)
+                    EXPECT_GT(distance_of(start, p), rules::obstacle_radius);
+                for (Vec2 e : world.extra_points)
+                    EXPECT_GT(distance_of(start, e), rules::extra_radius);
                 EXPECT_GT(distance_of(start, world.homes[seat]), rules::home_radius);
             }
         }
