@@ -103,16 +103,11 @@ Vec2 finish(SearchTrace* trace, SearchEnd end, const NodeStore& store, int32_t n
                 end_codes[count++] = k + 4;
             }
         }
-        // "Closer than 10 to an earlier node" splits into the nodes stored before this
-        // expansion, checked for all ends together so that their memory reads overlap, and
-        // the ends of this expansion that stayed, checked one by one below.
-        bool dropped[8];
-        for (int r = 0; r < count; ++r)
-            dropped[r] = is_outside_search_disk(ends[r]) ||
-                         (!is_nan(ends[r]) && has_earlier_node_closer(store, newest + 1, ends[r]));
-        const int32_t first_of_expansion = newest + 1;
         for (int r = 0; r < count; ++r) {
-            if (dropped[r] || (!is_nan(ends[r]) && has_node_closer_among(store, first_of_expansion, newest, ends[r])))
+            // Dropped outside the disk or closer than 10 to an earlier node; a NaN end
+            // fails every comparison and stays.
+            if (is_outside_search_disk(ends[r]) ||
+                (!is_nan(ends[r]) && has_earlier_node_closer(store, newest + 1, ends[r])))
                 continue;
             ++newest;
             store.points[newest] = ends[r];

@@ -63,7 +63,7 @@ std::array<SearchScenario, 6> make_scenarios() {
     open.name = "open field";
     open.state = match_state(1);
     open.state.obstacle_count = 0;
-    open.state.extra_points[0] = {140, 420};
+    open.state.extra_points[0] = {420, 140};
     for (int i = 0; i < hero_count; ++i) open.queries[i] = {i, origin};
 
     SearchScenario& typical = all[1];
