@@ -86,19 +86,16 @@ AxisTerms axis_terms(Vec2 p) {
 }
 
 // Shortens both rays of axis K to where the axis line enters the circle around q. Every term
-// is evaluated as it stands, zero coefficients included. NaN never replaces a free distance
-// because each comparison with it fails.
+// is evaluated as it stands, zero coefficients included; a·Q.x + b·Q.y and u·Q.x + v·Q.y are
+// the blocker's own and were worked out once. NaN never replaces a free distance because
+// each comparison with it fails.
 template <int K>
-void shorten_axis(FreeDistances& free, const AxisTerms& terms, Vec2 q, double squared) {
-    constexpr double a = axis_normal[K][0];
-    constexpr double b = axis_normal[K][1];
-    constexpr double u = axis_normal[(K + 2) % 4][0];
-    constexpr double v = axis_normal[(K + 2) % 4][1];
-    const double d = std::fabs(a * q.x + b * q.y - terms.l) / terms.n;
+void shorten_axis(FreeDistances& free, const AxisTerms& terms, const RayBlocker& q, double squared) {
+    const double d = std::fabs(q.line[K] - terms.l) / terms.n;
     if (!(d < blocker_radius)) return;
     const double t = std::sqrt(squared - d * d);
     const double e = t - std::sqrt(blocker_radius * blocker_radius - d * d);
-    const double s = (u * q.x + v * q.y) - terms.p_side;
+    const double s = q.line[(K + 2) % 4] - terms.p_side;  // the side vector is axis K + 2's normal
     if (s > 0) {
         if (e < free.forward) free.forward = e;
     } else {
@@ -113,9 +110,9 @@ struct NodeTerms {
 
 // One blocker against all four axes; t of every axis comes from the same squared distance,
 // (P.x - Q.x)² + (P.y - Q.y)².
-void shorten_all(FreeDistances free[4], const NodeTerms& node, Vec2 q) {
+void shorten_all(FreeDistances free[4], const NodeTerms& node, const RayBlocker& q) {
     const Vec2 p = node.p;
-    const double squared = (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y);
+    const double squared = (p.x - q.centre.x) * (p.x - q.centre.x) + (p.y - q.centre.y) * (p.y - q.centre.y);
     if (!(squared < reach_squared)) return;
     shorten_axis<0>(free[0], node.axis[0], q, squared);
     shorten_axis<1>(free[1], node.axis[1], q, squared);
@@ -127,6 +124,11 @@ void shorten_all(FreeDistances free[4], const NodeTerms& node, Vec2 q) {
 
 void bucket_ray_blockers(const WorldState& state, int32_t hero, RayBlockers& out) {
     out.all_count = gather_ray_blockers(state, hero, out.all);
+    for (int32_t j = 0; j < out.all_count; ++j) {
+        const Vec2 q = out.all[j];
+        out.terms[j].centre = q;
+        for (int k = 0; k < 4; ++k) out.terms[j].line[k] = axis_normal[k][0] * q.x + axis_normal[k][1] * q.y;
+    }
     constexpr int32_t buckets = coarse_grid_side * coarse_grid_side;
     int16_t count[buckets] = {};
     for (int32_t j = 0; j < out.all_count; ++j)
@@ -154,9 +156,9 @@ void cast_rays(RayBlockers& blockers, Vec2 p, FreeDistances free[4]) {
     }
     if (cell < 0 || blockers.fine_start[cell] < 0) {
         // Far out (or NaN), which only the target can be, or no room left for lists.
-        for (int32_t j = 0; j < blockers.all_count; ++j) shorten_all(free, node, blockers.all[j]);
+        for (int32_t j = 0; j < blockers.all_count; ++j) shorten_all(free, node, blockers.terms[j]);
         return;
     }
     const uint8_t* list = blockers.fine_lists + blockers.fine_start[cell];
-    for (int j = 0; j < blockers.fine_count[cell]; ++j) shorten_all(free, node, blockers.all[list[j]]);
+    for (int j = 0; j < blockers.fine_count[cell]; ++j) shorten_all(free, node, blockers.terms[list[j]]);
 }

@@ -17,8 +17,15 @@ constexpr double fine_grid_origin = -1216.0;
 constexpr int32_t fine_grid_side = 38;
 constexpr int32_t fine_list_capacity = 8192;
 
+// A blocker centre Q with a·Q.x + b·Q.y for the line normal (a, b) of each axis.
+struct RayBlocker {
+    Vec2 centre;
+    double line[4];
+};
+
 struct RayBlockers {
     Vec2 all[max_ray_blockers];  // finite centres in the order of the state
+    RayBlocker terms[max_ray_blockers];
     int32_t all_count;
     uint8_t coarse[max_ray_blockers];  // indices into `all`, bucket by bucket
     int16_t coarse_start[coarse_grid_side * coarse_grid_side + 1];
