@@ -5,7 +5,7 @@
 #include "link/protocol.h"
 
 // Obstacles, three extra points, up to three linked points, up to three heroes, two homes.
-constexpr int32_t max_hero_circles = obstacle_capacity + 4 * hero_count + 2;
+constexpr int32_t max_hero_circles = obstacle_capacity + 3 * hero_count + 2;
 // The radius-100 part of the set (everything but the homes), which also stops rays.
 constexpr int32_t max_ray_blockers = max_hero_circles - 2;
 
