@@ -34,17 +34,12 @@ bool is_outside_search_disk(Vec2 p) {
 
 bool is_nan(Vec2 p) { return std::isnan(p.x) || std::isnan(p.y); }
 
-// Whether one of nodes first..last lies closer than 10 to `p`.
-bool has_node_closer_among(const NodeStore& store, int32_t first, int32_t last, Vec2 p) {
-    for (int32_t j = first; j <= last; ++j)
-        if (is_closer_than_spacing(p, store.points[j])) return true;
-    return false;
-}
-
 // Whether one of nodes 0..count-1 lies closer than 10 to `p`, a point inside the disk.
 bool has_earlier_node_closer(const NodeStore& store, int32_t count, Vec2 p) {
     if (store.indexed) return has_node_closer_than_spacing(store.index, store.points, p);
-    return has_node_closer_among(store, 0, count - 1, p);
+    for (int32_t j = 0; j < count; ++j)
+        if (is_closer_than_spacing(p, store.points[j])) return true;
+    return false;
 }
 
 // Files a node that stayed; a store that has grown past a few dozen nodes starts its grid.
