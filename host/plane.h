@@ -21,9 +21,6 @@ inline bool operator==(Vec2 a, Vec2 b) {
 inline double length_of(Vec2 v) {
     return std::sqrt(v.x * v.x + v.y * v.y);
 }
-inline double distance_of(Vec2 a, Vec2 b) {
-    return length_of(a - b);
-}
 inline bool is_finite(Vec2 v) {
     return std::isfinite(v.x) && std::isfinite(v.y);
 }

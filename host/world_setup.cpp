@@ -14,7 +14,7 @@ Vec2 random_point(Rng& rng, int32_t half_width) {
 
 bool near_any(Vec2 p, const std::vector<Vec2>& points, double distance) {
     for (Vec2 q : points) {
-        if (distance_of(p, q) < distance) return true;
+        if (distance_between(p, q) < distance) return true;
     }
     return false;
 }
@@ -23,10 +23,10 @@ bool obstacle_fits(const World& world, Vec2 p) {
     const double r = length_of(p);
     if (r > rules::obstacle_max_radius || r < rules::obstacle_centre_clearance) return false;
     for (Vec2 home : world.homes) {
-        if (distance_of(p, home) < rules::obstacle_home_clearance) return false;
+        if (distance_between(p, home) < rules::obstacle_home_clearance) return false;
     }
     // The mirrored partner must not overlap either.
-    if (distance_of(p, p * -1.0) < rules::obstacle_spacing) return false;
+    if (distance_between(p, p * -1.0) < rules::obstacle_spacing) return false;
     return !near_any(p, world.obstacles, rules::obstacle_spacing) &&
            !near_any(p * -1.0, world.obstacles, rules::obstacle_spacing);
 }
@@ -70,15 +70,15 @@ bool extra_point_fits(const World& world, Vec2 p, int placed) {
     if (r < 350.0 || r > 900.0) return false;
     if (near_any(p, world.obstacles, 2 * rules::obstacle_radius + 30.0)) return false;
     for (Vec2 home : world.homes) {
-        if (distance_of(p, home) < 300.0) return false;
+        if (distance_between(p, home) < 300.0) return false;
     }
     for (int seat = 0; seat < seat_count; ++seat) {
         for (Vec2 start : world.start[seat]) {
-            if (distance_of(p, start) < 250.0) return false;
+            if (distance_between(p, start) < 250.0) return false;
         }
     }
     for (int k = 0; k < placed; ++k) {
-        if (distance_of(p, world.extra_points[k]) < 250.0) return false;
+        if (distance_between(p, world.extra_points[k]) < 250.0) return false;
     }
     return true;
 }

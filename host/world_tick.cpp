@@ -63,8 +63,8 @@ GameEvent hero_event(EventKind kind, int seat, int hero, int rival = -1) {
 // A move is refused when it ends inside a circle and closer to its centre than it was,
 // so a hero caught inside a circle (a drifting object came to it) can still walk out.
 bool enters_circle(Vec2 from, Vec2 to, Vec2 centre, double radius) {
-    const double after = distance_of(to, centre);
-    return after < radius - rules::contact_tolerance && after < distance_of(from, centre);
+    const double after = distance_between(to, centre);
+    return after < radius - rules::contact_tolerance && after < distance_between(from, centre);
 }
 
 bool step_blocked(const World& world, int seat, int hero, Vec2 from, Vec2 to) {
@@ -124,7 +124,7 @@ void move_hero(World& world, std::vector<GameEvent>& events, int seat, int hero)
     if (!(remaining > 0)) return;
     const Vec2 next =
         remaining <= rules::hero_speed ? target : h.pos + way * (rules::hero_speed / remaining);
-    if (h.homebound && distance_of(next, world.homes[seat]) < rules::home_radius) {
+    if (h.homebound && distance_between(next, world.homes[seat]) < rules::home_radius) {
         ++world.score[seat];
         make_recover(h);
         record_event(world, events, hero_event(EventKind::delivery, seat, hero));
@@ -175,7 +175,7 @@ int nearest_rival(const World& world, int seat, Vec2 from, double reach, bool sk
     for (int r = 0; r < hero_count; ++r) {
         const HeroState& rival = world.heroes[1 - seat][r];
         if (skip_recovering && rival.recovering > 0) continue;
-        const double d = distance_of(from, rival.pos);
+        const double d = distance_between(from, rival.pos);
         if (d < best_distance) {
             best = r;
             best_distance = d;
@@ -227,7 +227,7 @@ void use_skills(World& world, std::vector<GameEvent>& events) {
             record_event(world, events, hero_event(EventKind::skill, seat, hero));
             for (int r = 0; r < hero_count; ++r) {
                 HeroState& rival = world.heroes[1 - seat][r];
-                if (!(distance_of(h.pos, rival.pos) < rules::skill_reach)) continue;
+                if (!(distance_between(h.pos, rival.pos) < rules::skill_reach)) continue;
                 rival.homebound = false;
                 push_away(world, 1 - seat, r, h.pos);
             }

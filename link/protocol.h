@@ -3,6 +3,7 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -13,6 +14,14 @@ struct Vec2 {
     double x;
     double y;
 };
+
+// Euclidean distance: the square root of the summed squared differences, in this order, so
+// that every build gets the same bits. A NaN coordinate gives NaN, which no comparison selects.
+inline double distance_between(Vec2 a, Vec2 b) {
+    const double dx = a.x - b.x;
+    const double dy = a.y - b.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
 
 struct HeroRecord {
     Vec2 pos;

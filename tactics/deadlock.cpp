@@ -1,6 +1,5 @@
 #include "tactics/deadlock.h"
 
-#include "tactics/distance.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include "nav/waypoint.h"
 #include "tactics/deadlock.h"
-#include "tactics/distance.h"
 #include "tactics/extras.h"
 
 namespace homing {

@@ -1,6 +1,7 @@
 // The host's end on Linux: the agent's "pipe" is a Unix stream socket in the abstract
 // namespace, the control block is POSIX shared memory, agents run in their own process group.
 #include "platform/host_side.h"
+#include "platform/deadline.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -25,11 +26,6 @@
 namespace platform {
 
 namespace {
-
-int remaining_ms(int64_t deadline) {
-    const int64_t left = deadline - monotonic_ms();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
 
 void close_if_open(intptr_t& fd) {
     if (fd >= 0) close(static_cast<int>(fd));
@@ -98,18 +94,6 @@ int read_some(HostPipe& pipe, void* buffer, int size, int timeout_ms) {
         if (count == 0) return -1;  // the agent closed its end
         if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
     }
-}
-
-int read_exact(HostPipe& pipe, void* buffer, int size, int timeout_ms) {
-    const int64_t deadline = monotonic_ms() + timeout_ms;
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    int done = 0;
-    while (done < size) {
-        const int count = read_some(pipe, bytes + done, size - done, remaining_ms(deadline));
-        if (count <= 0) break;
-        done += count;
-    }
-    return done;
 }
 
 bool write_all(HostPipe& pipe, const void* bytes, int size, int timeout_ms) {

@@ -1,6 +1,7 @@
 // The host's end on Windows: a byte-mode duplex named pipe served with overlapped I/O (so
 // every wait has a deadline), a paging-file mapping, agents in a kill-on-close job object.
 #include "platform/host_side.h"
+#include "platform/deadline.h"
 
 #include <windows.h>
 
@@ -24,11 +25,6 @@ intptr_t as_value(HANDLE handle) {
 void close_if_open(intptr_t& value) {
     if (value != -1 && value != 0) CloseHandle(as_handle(value));
     value = -1;
-}
-
-int remaining_ms(int64_t deadline) {
-    const int64_t left = deadline - monotonic_ms();
-    return left > 0 ? static_cast<int>(left) : 0;
 }
 
 // UTF-8 to UTF-16 into a fixed buffer; false when it does not fit.
@@ -114,18 +110,6 @@ int read_some(HostPipe& pipe, void* buffer, int size, int timeout_ms) {
     if (GetLastError() != ERROR_IO_PENDING)
         return -1;  // broken or disconnected: the agent has gone
     return finish_overlapped(file, operation, timeout_ms);
-}
-
-int read_exact(HostPipe& pipe, void* buffer, int size, int timeout_ms) {
-    const int64_t deadline = monotonic_ms() + timeout_ms;
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    int done = 0;
-    while (done < size) {
-        const int count = read_some(pipe, bytes + done, size - done, remaining_ms(deadline));
-        if (count <= 0) break;
-        done += count;
-    }
-    return done;
 }
 
 bool write_all(HostPipe& pipe, const void* bytes, int size, int timeout_ms) {

@@ -45,17 +45,17 @@ TEST(WorldSetup, MapKeepsItsPromisesForManySeeds) {
             EXPECT_LE(length_of(p), rules::obstacle_max_radius);
             if (i == 0) continue;  // the gates stand nearer, between home and centre
             for (Vec2 home : world.homes)
-                EXPECT_GE(distance_of(p, home), rules::obstacle_home_clearance);
+                EXPECT_GE(distance_between(p, home), rules::obstacle_home_clearance);
         }
-        EXPECT_LT(distance_of(world.obstacles[0], {-rules::home_distance / 2, 0}), 120.0);
+        EXPECT_LT(distance_between(world.obstacles[0], {-rules::home_distance / 2, 0}), 120.0);
         for (int seat = 0; seat < seat_count; ++seat) {
             for (int hero = 0; hero < hero_count; ++hero) {
                 const Vec2 start = world.start[seat][hero];
                 for (Vec2 p : world.obstacles)
-                    EXPECT_GT(distance_of(start, p), rules::obstacle_radius);
+                    EXPECT_GT(distance_between(start, p), rules::obstacle_radius);
                 for (Vec2 e : world.extra_points)
-                    EXPECT_GT(distance_of(start, e), rules::extra_radius);
-                EXPECT_GT(distance_of(start, world.homes[seat]), rules::home_radius);
+                    EXPECT_GT(distance_between(start, e), rules::extra_radius);
+                EXPECT_GT(distance_between(start, world.homes[seat]), rules::home_radius);
             }
         }
     }
