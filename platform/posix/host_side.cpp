@@ -149,12 +149,6 @@ void close_control_block(SharedBlock& block) {
     block.name[0] = '\0';
 }
 
-bool start_child(const char* program, const char* match_id, const char* stderr_path,
-                 ChildProcess& child, const char* stdout_path) {
-    const char* args[] = {match_id};
-    return start_child_args(program, args, 1, stderr_path, child, stdout_path);
-}
-
 bool start_child_args(const char* program, const char* const* args, int arg_count,
                       const char* stderr_path, ChildProcess& child, const char* stdout_path) {
     child = {-1, -1, -1, false};

@@ -214,12 +214,6 @@ HANDLE open_inheritable(const char* path, bool for_writing) {
 
 }  // namespace
 
-bool start_child(const char* program, const char* match_id, const char* stderr_path,
-                 ChildProcess& child, const char* stdout_path) {
-    const char* args[] = {match_id};
-    return start_child_args(program, args, 1, stderr_path, child, stdout_path);
-}
-
 bool start_child_args(const char* program, const char* const* args, int arg_count,
                       const char* stderr_path, ChildProcess& child, const char* stdout_path) {
     child = {-1, -1, -1, false};

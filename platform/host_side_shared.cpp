@@ -1,4 +1,5 @@
-// The same on both platforms: whole reads built from the backend's read_some.
+// The parts of the host side that are the same on both platforms, built on each
+// backend's primitives.
 #include "platform/deadline.h"
 #include "platform/host_side.h"
 
@@ -14,6 +15,12 @@ int read_exact(HostPipe& pipe, void* buffer, int size, int timeout_ms) {
         done += count;
     }
     return done;
+}
+
+bool start_child(const char* program, const char* match_id, const char* stderr_path,
+                 ChildProcess& child, const char* stdout_path) {
+    const char* args[] = {match_id};
+    return start_child_args(program, args, 1, stderr_path, child, stdout_path);
 }
 
 }  // namespace platform
