@@ -9,16 +9,12 @@ bool in_grid(Vec2 p) {
 
 }  // namespace
 
-void clear_node_index(NodeIndex& index) {
-    for (int16_t& f : index.first) f = -1;
-    for (uint64_t& word : index.occupied) word = 0;
-}
+void clear_node_index(NodeIndex& index) { std::memset(index.occupied, 0, sizeof index.occupied); }
 
 void file_node(NodeIndex& index, int32_t j, Vec2 p) {
     if (!in_grid(p)) return;  // NaN too
-    int16_t& first = index.first[node_cell_of(p.y) * node_grid_side + node_cell_of(p.x)];
-    index.next[j] = first;
-    first = static_cast<int16_t>(j);
-    const int ox = occupancy_cell_of(p.x);
-    index.occupied[occupancy_cell_of(p.y) * occupancy_words_per_row + ox / 64] |= uint64_t{1} << (ox % 64);
+    const int x = node_cell_of(p.x);
+    const int y = node_cell_of(p.y);
+    index.occupied[y * node_row_bytes + x / 8] |= static_cast<uint8_t>(1u << (x % 8));
+    index.node_at[y * node_grid_side + x] = static_cast<uint16_t>(j);
 }

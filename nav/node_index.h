@@ -1,33 +1,34 @@
-// Which stored nodes lie near a new ray end: a grid of square cells over the search disk, so
-// that the "earlier node closer than 10" check looks at a handful of nodes instead of all.
+// Which stored nodes lie near a new ray end: a grid of small square cells over the search
+// disk, so that the "earlier node closer than 10" check looks at a handful of nodes instead
+// of all.
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "link/protocol.h"
 
 constexpr double node_spacing = 10.0;  // ray ends closer to an earlier node are dropped
 
-// A power of two, so that scaling a coordinate to cells rounds nowhere but in the subtraction
-// of the origin. The grid reaches a cell beyond the disk of radius 1200 on every side.
-constexpr double node_cell_size = 16.0;
+// Cells of 7 x 7. Two points of one cell are less than 7·√2 = 9.9 apart, so a ray end that
+// falls in an occupied cell is certainly closer than 10 to an earlier node, and since nodes
+// that stay are at least 10 apart, a cell never holds more than one of them. The grid covers
+// [-1216, 1220)², reaching beyond the disk of radius 1200 by more than 10 on every side.
+constexpr double node_cell_size = 7.0;
 constexpr double node_grid_origin = -1216.0;
-constexpr int32_t node_grid_side = 152;
-constexpr int32_t node_chain_capacity = 10000;
-
-// Cells of 7 x 7 over the same square, one bit each: set when a node lies in the cell. Two
-// points of one such cell are less than 7·√2 = 9.9 apart, so a ray end that falls in an
-// occupied cell is certainly closer than 10 to an earlier node.
-constexpr double occupancy_cell_size = 7.0;
-constexpr int32_t occupancy_side = static_cast<int32_t>(node_grid_side * node_cell_size / occupancy_cell_size) + 1;
-constexpr int32_t occupancy_words_per_row = (occupancy_side + 63) / 64;
+constexpr int32_t node_grid_side = 348;
+// A row's occupancy bits, padded so that eight bytes can be read from any cell's byte.
+constexpr int32_t node_row_bytes = (node_grid_side + 7) / 8 + 8;
+constexpr int32_t node_number_capacity = 10000;
 
 struct NodeIndex {
-    int16_t first[node_grid_side * node_grid_side];  // newest node filed in each cell, or -1
-    int16_t next[node_chain_capacity];               // the node filed before it in its cell
-    uint64_t occupied[occupancy_side * occupancy_words_per_row];
+    uint8_t occupied[node_grid_side * node_row_bytes];  // one bit per cell
+    // The node filed in each cell; read only where the cell's bit is set, so never cleared.
+    uint16_t node_at[node_grid_side * node_grid_side];
 };
-static_assert(node_chain_capacity <= 32767, "node numbers must fit the chains");
+static_assert(node_number_capacity <= 65535, "node numbers must fit a cell");
+static_assert(std::endian::native == std::endian::little, "occupancy bits are read eight bytes at once");
 
 void clear_node_index(NodeIndex& index);
 
@@ -52,28 +53,37 @@ inline int node_cell_of(double v) {
     return static_cast<int>((v - node_grid_origin) * (1.0 / node_cell_size));
 }
 
-inline int occupancy_cell_of(double v) {
-    return static_cast<int>((v - node_grid_origin) * (1.0 / occupancy_cell_size));
+// The occupancy bits of cells x .. x + 3 of one row, lowest bit first.
+inline uint32_t occupancy_window(const NodeIndex& index, int row, int x) {
+    uint64_t bits;
+    std::memcpy(&bits, index.occupied + row * node_row_bytes + x / 8, sizeof bits);
+    return static_cast<uint32_t>(bits >> (x % 8)) & 0xF;
 }
 
 // Whether a filed node lies closer than 10 to `p`, a point inside the search disk.
 inline bool has_node_closer_than_spacing(const NodeIndex& index, const Vec2* points, Vec2 p) {
-    const int ox = occupancy_cell_of(p.x);
-    const int oy = occupancy_cell_of(p.y);
-    if (index.occupied[oy * occupancy_words_per_row + ox / 64] >> (ox % 64) & 1) return true;
+    const int ox = node_cell_of(p.x);
+    const int oy = node_cell_of(p.y);
+    if (occupancy_window(index, oy, ox) & 1) return true;
 
     // A node closer than 10 differs by less than 10 in each coordinate, so its coordinates lie
-    // strictly between p - 10 and p + 10 as computed, and its cell between theirs. Nodes left
-    // out of the grid lie more than 10 outside the disk.
+    // strictly between p - 10 and p + 10 as computed, and its cell between theirs: three or
+    // four cells of a span of 20. Nodes left out of the grid lie more than 10 outside the disk.
+    // The occupied cells of that window are gathered into one mask of 4 x 4 bits first, so
+    // that only occupied cells cost a branch.
     const int x_lo = node_cell_of(p.x - node_spacing);
     const int x_hi = node_cell_of(p.x + node_spacing);
     const int y_lo = node_cell_of(p.y - node_spacing);
     const int y_hi = node_cell_of(p.y + node_spacing);
-    for (int y = y_lo; y <= y_hi; ++y) {
-        const int16_t* row = index.first + y * node_grid_side;
-        for (int x = x_lo; x <= x_hi; ++x)
-            for (int j = row[x]; j >= 0; j = index.next[j])
-                if (is_closer_than_spacing(p, points[j])) return true;
+    const uint32_t columns = (2u << (x_hi - x_lo)) - 1;
+    uint32_t window = occupancy_window(index, y_lo, x_lo) | occupancy_window(index, y_lo + 1, x_lo) << 4 |
+                      occupancy_window(index, y_lo + 2, x_lo) << 8;
+    if (y_hi == y_lo + 3) window |= occupancy_window(index, y_lo + 3, x_lo) << 12;
+    window &= columns * 0x1111u;
+    for (; window != 0; window &= window - 1) {
+        const int bit = std::countr_zero(window);
+        const int cell = (y_lo + bit / 4) * node_grid_side + x_lo + bit % 4;
+        if (is_closer_than_spacing(p, points[index.node_at[cell]])) return true;
     }
     return false;
 }

@@ -22,7 +22,7 @@ struct Search {
     HeroCircles circles;
     RayBlockers blockers;
 };
-static_assert(sizeof(Search) < 320 * 1024, "the search must leave most of a 1 MiB stack free");
+static_assert(sizeof(Search) < 512 * 1024, "the search must leave most of a 1 MiB stack free");
 
 // Dropped when the root of the squared distance from the origin exceeds 1200 (NaN never
 // is); the root is taken only where the square alone does not settle it.

@@ -10,7 +10,7 @@ constexpr int32_t node_capacity = 10000;
 constexpr int32_t expansion_limit = 9992;
 constexpr double search_radius = 1200.0;  // ray ends farther from the origin are dropped
 constexpr double ray_length = 200.0;
-static_assert(node_capacity <= node_chain_capacity);
+static_assert(node_capacity <= node_number_capacity);
 
 // The nodes of one search, filled in index order. Node 0 is the target (code -1); a node
 // placed by the forward ray of axis k has code k, by the backward ray k + 4. Small searches
