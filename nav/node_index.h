@@ -60,6 +60,18 @@ inline uint32_t occupancy_window(const NodeIndex& index, int row, int x) {
     return static_cast<uint32_t>(bits >> (x % 8)) & 0xF;
 }
 
+// Whether a node filed in one of the cells of `window`, 4 x 4 cells from (x_lo, y_lo), lies
+// closer than 10 to `p`.
+inline bool has_closer_in_cells(const NodeIndex& index, const Vec2* points, Vec2 p, uint32_t window, int x_lo,
+                                int y_lo) {
+    for (; window != 0; window &= window - 1) {
+        const int bit = std::countr_zero(window);
+        const int cell = (y_lo + bit / 4) * node_grid_side + x_lo + bit % 4;
+        if (is_closer_than_spacing(p, points[index.node_at[cell]])) return true;
+    }
+    return false;
+}
+
 // Whether a filed node lies closer than 10 to `p`, a point inside the search disk.
 inline bool has_node_closer_than_spacing(const NodeIndex& index, const Vec2* points, Vec2 p) {
     const int ox = node_cell_of(p.x);
@@ -80,10 +92,11 @@ inline bool has_node_closer_than_spacing(const NodeIndex& index, const Vec2* poi
                       occupancy_window(index, y_lo + 2, x_lo) << 8;
     if (y_hi == y_lo + 3) window |= occupancy_window(index, y_lo + 3, x_lo) << 12;
     window &= columns * 0x1111u;
-    for (; window != 0; window &= window - 1) {
-        const int bit = std::countr_zero(window);
-        const int cell = (y_lo + bit / 4) * node_grid_side + x_lo + bit % 4;
-        if (is_closer_than_spacing(p, points[index.node_at[cell]])) return true;
-    }
-    return false;
+    // The own cell lies at least one cell in from each side of the window. Its four edge
+    // neighbours hold the nearest nodes, so they are tried first: a dropped ray end usually
+    // stops at the first node tried.
+    const int own = (oy - y_lo) * 4 + (ox - x_lo);
+    const uint32_t edge_neighbours = 0x252u << (own - 5);
+    return has_closer_in_cells(index, points, p, window & edge_neighbours, x_lo, y_lo) ||
+           has_closer_in_cells(index, points, p, window & ~edge_neighbours, x_lo, y_lo);
 }

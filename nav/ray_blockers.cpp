@@ -1,6 +1,9 @@
 #include "nav/ray_blockers.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
+#include <limits>
 
 #include "nav/clearance.h"
 #include "nav/waypoint.h"
@@ -69,55 +72,97 @@ void list_fine_cell(RayBlockers& blockers, int cell) {
     blockers.fine_used = n;
 }
 
-// The terms of axis K that depend on the node alone, the same for every blocker.
-struct AxisTerms {
-    double l;       // a·P.x + b·P.y
-    double n;       // √(a² + b²)
-    double p_side;  // u·P.x + v·P.y
+// The four axes are worked as two pairs of SSE2 lanes, (0, 2) and (1, 3). Each lane performs
+// the scalar steps in their order, so every value matches the one-axis-at-a-time arithmetic
+// bit for bit; what the lanes save is the branch on each axis's line distance, which no
+// predictor guesses well.
+constexpr int pair_axes[2][2] = {{0, 2}, {1, 3}};
+
+// The terms of an axis pair that depend on the node alone, the same for every blocker.
+struct AxisPair {
+    __m128d l;       // a·P.x + b·P.y
+    __m128d n;       // √(a² + b²)
+    __m128d p_side;  // u·P.x + v·P.y
+};
+
+// Both free distances of an axis pair.
+struct PairFree {
+    __m128d forward;
+    __m128d backward;
 };
 
 template <int K>
-AxisTerms axis_terms(Vec2 p) {
+double axis_line(Vec2 p) {
     constexpr double a = axis_normal[K][0];
     constexpr double b = axis_normal[K][1];
-    constexpr double u = axis_normal[(K + 2) % 4][0];
-    constexpr double v = axis_normal[(K + 2) % 4][1];
-    return {a * p.x + b * p.y, std::sqrt(a * a + b * b), u * p.x + v * p.y};
+    return a * p.x + b * p.y;
 }
 
-// Shortens both rays of axis K to where the axis line enters the circle around q. Every term
-// is evaluated as it stands, zero coefficients included; a·Q.x + b·Q.y and u·Q.x + v·Q.y are
-// the blocker's own and were worked out once. NaN never replaces a free distance because
-// each comparison with it fails.
 template <int K>
-void shorten_axis(FreeDistances& free, const AxisTerms& terms, const RayBlocker& q, double squared) {
-    const double d = std::fabs(q.line[K] - terms.l) / terms.n;
-    if (!(d < blocker_radius)) return;
-    const double t = std::sqrt(squared - d * d);
-    const double e = t - std::sqrt(blocker_radius * blocker_radius - d * d);
-    const double s = q.line[(K + 2) % 4] - terms.p_side;  // the side vector is axis K + 2's normal
-    if (s > 0) {
-        if (e < free.forward) free.forward = e;
-    } else {
-        if (e < free.backward) free.backward = e;
-    }
+double axis_norm() {
+    constexpr double a = axis_normal[K][0];
+    constexpr double b = axis_normal[K][1];
+    return std::sqrt(a * a + b * b);
+}
+
+template <int J>
+AxisPair axis_pair(Vec2 p) {
+    constexpr int k0 = pair_axes[J][0];
+    constexpr int k1 = pair_axes[J][1];
+    // The side vector of axis k is the normal of axis (k + 2) mod 4, the other of the pair.
+    return {_mm_setr_pd(axis_line<k0>(p), axis_line<k1>(p)), _mm_setr_pd(axis_norm<k0>(), axis_norm<k1>()),
+            _mm_setr_pd(axis_line<k1>(p), axis_line<k0>(p))};
+}
+
+__m128d select(__m128d mask, __m128d yes, __m128d no) {
+    return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+}
+
+// The line distances of Q from an axis pair's lines through P: d = |a·Q.x + b·Q.y - L| / n.
+__m128d line_distance(const AxisPair& axes, const double (&q_line)[2]) {
+    return _mm_div_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(_mm_load_pd(q_line), axes.l)), axes.n);
+}
+
+// Shortens the rays of an axis pair to where each axis line enters the circle around Q:
+//   d, counted only when d < 100;
+//   e = √(squared - d²) - √(10000 - d²);
+//   the forward distance takes e when s = (u·Q.x + v·Q.y) - (u·P.x + v·P.y) > 0, the backward
+//   one otherwise, and only when e is less.
+// A lane that does not count carries +inf, which is never less. MINPD returns its first
+// operand only when that is less than the second, so a NaN e never replaces a distance.
+void shorten_pair(PairFree& free, const AxisPair& axes, __m128d d, __m128d near, const double (&q_side)[2],
+                  __m128d squared) {
+    const __m128d infinity = _mm_set1_pd(std::numeric_limits<double>::infinity());
+    const __m128d d_squared = _mm_mul_pd(d, d);
+    const __m128d t = _mm_sqrt_pd(_mm_sub_pd(squared, d_squared));
+    const __m128d e =
+        _mm_sub_pd(t, _mm_sqrt_pd(_mm_sub_pd(_mm_set1_pd(blocker_radius * blocker_radius), d_squared)));
+    const __m128d counted = select(near, e, infinity);
+    const __m128d ahead = _mm_cmpgt_pd(_mm_sub_pd(_mm_load_pd(q_side), axes.p_side), _mm_setzero_pd());
+    free.forward = _mm_min_pd(select(ahead, counted, infinity), free.forward);
+    free.backward = _mm_min_pd(select(ahead, infinity, counted), free.backward);
 }
 
 struct NodeTerms {
     Vec2 p;
-    AxisTerms axis[4];
+    AxisPair pair[2];
 };
 
 // One blocker against all four axes; t of every axis comes from the same squared distance,
-// (P.x - Q.x)² + (P.y - Q.y)².
-void shorten_all(FreeDistances free[4], const NodeTerms& node, const RayBlocker& q) {
+// (P.x - Q.x)² + (P.y - Q.y)². A pair of axes whose lines both pass 100 or more from Q is
+// left alone.
+void shorten_all(PairFree free[2], const NodeTerms& node, const RayBlocker& q) {
     const Vec2 p = node.p;
     const double squared = (p.x - q.centre.x) * (p.x - q.centre.x) + (p.y - q.centre.y) * (p.y - q.centre.y);
     if (!(squared < reach_squared)) return;
-    shorten_axis<0>(free[0], node.axis[0], q, squared);
-    shorten_axis<1>(free[1], node.axis[1], q, squared);
-    shorten_axis<2>(free[2], node.axis[2], q, squared);
-    shorten_axis<3>(free[3], node.axis[3], q, squared);
+    const __m128d both = _mm_set1_pd(squared);
+    const __m128d radius = _mm_set1_pd(blocker_radius);
+    const __m128d d0 = line_distance(node.pair[0], q.line[0]);
+    const __m128d d1 = line_distance(node.pair[1], q.line[1]);
+    const __m128d near0 = _mm_cmplt_pd(d0, radius);
+    const __m128d near1 = _mm_cmplt_pd(d1, radius);
+    if (_mm_movemask_pd(near0)) shorten_pair(free[0], node.pair[0], d0, near0, q.side[0], both);
+    if (_mm_movemask_pd(near1)) shorten_pair(free[1], node.pair[1], d1, near1, q.side[1], both);
 }
 
 }  // namespace
@@ -126,8 +171,16 @@ void bucket_ray_blockers(const WorldState& state, int32_t hero, RayBlockers& out
     out.all_count = gather_ray_blockers(state, hero, out.all);
     for (int32_t j = 0; j < out.all_count; ++j) {
         const Vec2 q = out.all[j];
-        out.terms[j].centre = q;
-        for (int k = 0; k < 4; ++k) out.terms[j].line[k] = axis_normal[k][0] * q.x + axis_normal[k][1] * q.y;
+        RayBlocker& terms = out.terms[j];
+        terms.centre = q;
+        for (int pair = 0; pair < 2; ++pair) {
+            for (int lane = 0; lane < 2; ++lane) {
+                const int k = pair_axes[pair][lane];
+                const int side_k = pair_axes[pair][1 - lane];
+                terms.line[pair][lane] = axis_normal[k][0] * q.x + axis_normal[k][1] * q.y;
+                terms.side[pair][lane] = axis_normal[side_k][0] * q.x + axis_normal[side_k][1] * q.y;
+            }
+        }
     }
     constexpr int32_t buckets = coarse_grid_side * coarse_grid_side;
     int16_t count[buckets] = {};
@@ -147,8 +200,9 @@ void bucket_ray_blockers(const WorldState& state, int32_t hero, RayBlockers& out
 void cast_rays(RayBlockers& blockers, Vec2 p, FreeDistances free[4]) {
     // Each free distance ends as the least of 200 and the entry distances on its side,
     // whatever the order of the blockers.
-    for (int k = 0; k < 4; ++k) free[k] = {ray_length, ray_length};
-    const NodeTerms node{p, {axis_terms<0>(p), axis_terms<1>(p), axis_terms<2>(p), axis_terms<3>(p)}};
+    const __m128d full = _mm_set1_pd(ray_length);
+    PairFree pair_free[2] = {{full, full}, {full, full}};
+    const NodeTerms node{p, {axis_pair<0>(p), axis_pair<1>(p)}};
     int cell = -1;
     if (in_fine_grid(p)) {
         cell = fine_cell_of(p);
@@ -156,9 +210,15 @@ void cast_rays(RayBlockers& blockers, Vec2 p, FreeDistances free[4]) {
     }
     if (cell < 0 || blockers.fine_start[cell] < 0) {
         // Far out (or NaN), which only the target can be, or no room left for lists.
-        for (int32_t j = 0; j < blockers.all_count; ++j) shorten_all(free, node, blockers.terms[j]);
-        return;
+        for (int32_t j = 0; j < blockers.all_count; ++j) shorten_all(pair_free, node, blockers.terms[j]);
+    } else {
+        const uint8_t* list = blockers.fine_lists + blockers.fine_start[cell];
+        for (int j = 0; j < blockers.fine_count[cell]; ++j) shorten_all(pair_free, node, blockers.terms[list[j]]);
     }
-    const uint8_t* list = blockers.fine_lists + blockers.fine_start[cell];
-    for (int j = 0; j < blockers.fine_count[cell]; ++j) shorten_all(free, node, blockers.terms[list[j]]);
+    for (int pair = 0; pair < 2; ++pair) {
+        double forward[2], backward[2];
+        _mm_storeu_pd(forward, pair_free[pair].forward);
+        _mm_storeu_pd(backward, pair_free[pair].backward);
+        for (int lane = 0; lane < 2; ++lane) free[pair_axes[pair][lane]] = {forward[lane], backward[lane]};
+    }
 }

@@ -17,10 +17,13 @@ constexpr double fine_grid_origin = -1216.0;
 constexpr int32_t fine_grid_side = 38;
 constexpr int32_t fine_list_capacity = 8192;
 
-// A blocker centre Q with a·Q.x + b·Q.y for the line normal (a, b) of each axis.
+// A blocker centre Q with a·Q.x + b·Q.y for the line normal (a, b) of each axis, laid out
+// for the two axis pairs (0, 2) and (1, 3): `line` holds each pair's own normals, `side` the
+// normals of the axes two on, which are the pair's side vectors.
 struct RayBlocker {
     Vec2 centre;
-    double line[4];
+    alignas(16) double line[2][2];  // {{axis 0, axis 2}, {axis 1, axis 3}}
+    alignas(16) double side[2][2];  // {{axis 2, axis 0}, {axis 3, axis 1}}
 };
 
 struct RayBlockers {
