@@ -14,7 +14,7 @@ constexpr double axis_direction[4][2] = {{1.0, 0.0}, {0.7071, 0.7071}, {0.0, 1.0
 // Below this many nodes a plain scan is cheaper than clearing the grid.
 constexpr int32_t nodes_before_indexing = 48;
 
-// Everything one search works with, about 300 kB; it lives on the caller's stack for the
+// Everything one search works with, about 480 kB; it lives on the caller's stack for the
 // length of the call, so the search allocates nothing, shares nothing and may run on any
 // thread. The decision thread's stack is 1 MiB.
 struct Search {
