@@ -149,8 +149,8 @@ struct NodeTerms {
 };
 
 // One blocker against all four axes; t of every axis comes from the same squared distance,
-// (P.x - Q.x)² + (P.y - Q.y)². A pair of axes whose lines both pass 100 or more from Q is
-// left alone.
+// (P.x - Q.x)² + (P.y - Q.y)². A blocker whose distance from all four axis lines is 100 or
+// more is left alone; otherwise both pairs are worked, which a predictor follows better.
 void shorten_all(PairFree free[2], const NodeTerms& node, const RayBlocker& q) {
     const Vec2 p = node.p;
     const double squared = (p.x - q.centre.x) * (p.x - q.centre.x) + (p.y - q.centre.y) * (p.y - q.centre.y);
@@ -161,8 +161,9 @@ void shorten_all(PairFree free[2], const NodeTerms& node, const RayBlocker& q) {
     const __m128d d1 = line_distance(node.pair[1], q.line[1]);
     const __m128d near0 = _mm_cmplt_pd(d0, radius);
     const __m128d near1 = _mm_cmplt_pd(d1, radius);
-    if (_mm_movemask_pd(near0)) shorten_pair(free[0], node.pair[0], d0, near0, q.side[0], both);
-    if (_mm_movemask_pd(near1)) shorten_pair(free[1], node.pair[1], d1, near1, q.side[1], both);
+    if (_mm_movemask_pd(_mm_or_pd(near0, near1)) == 0) return;
+    shorten_pair(free[0], node.pair[0], d0, near0, q.side[0], both);
+    shorten_pair(free[1], node.pair[1], d1, near1, q.side[1], both);
 }
 
 }  // namespace
