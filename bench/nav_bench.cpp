@@ -50,7 +50,8 @@ void register_all() {
             ->Unit(benchmark::kMicrosecond);
     }
 #ifdef NAV_BENCH_WITH_TACTICS
-    for (const char* scenario : {"typical match state", "three heroes boxed in"}) {
+    for (const char* scenario :
+         {"typical match state", "three heroes boxed in", "three heroes boxed in, full record"}) {
         const SearchScenario& s = search_scenario(scenario);
         benchmark::RegisterBenchmark((std::string("decide/") + scenario + "/homing").c_str(), run_decide, s,
                                      &homing::decide)

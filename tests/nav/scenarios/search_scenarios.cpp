@@ -56,8 +56,8 @@ WorldState match_state(int obstacles) {
 
 constexpr Vec2 origin{0, 0};
 
-std::array<SearchScenario, 6> make_scenarios() {
-    std::array<SearchScenario, 6> all{};
+std::array<SearchScenario, scenario_count> make_scenarios() {
+    std::array<SearchScenario, scenario_count> all{};
 
     SearchScenario& open = all[0];
     open.name = "open field";
@@ -98,13 +98,33 @@ std::array<SearchScenario, 6> make_scenarios() {
     exhausted.queries[0] = {1, walled_in};
     exhausted.queries[1] = {-1, origin};
     exhausted.queries[2] = {-1, origin};
+
+    // The worst cases: the same boxes with every obstacle entry of the record in use. The
+    // entries beyond the boxes stand as posts round the edge of the playing disk, where they
+    // leave the search its room to run to the limit; every ray and every clearance test still
+    // has all of them to look at.
+    SearchScenario& one_boxed_full = all[6];
+    one_boxed_full.name = "one hero boxed in, full record";
+    one_boxed_full.state = match_state(0);
+    ring(one_boxed_full.state, one_boxed_full.state.heroes[0].pos, 160, 16);
+    ring(one_boxed_full.state, origin, 1320, obstacle_capacity - 16);
+    one_boxed_full.queries[0] = {0, origin};
+    one_boxed_full.queries[1] = {-1, origin};
+    one_boxed_full.queries[2] = {-1, origin};
+
+    SearchScenario& three_boxed_full = all[7];
+    three_boxed_full.name = "three heroes boxed in, full record";
+    three_boxed_full.state = match_state(0);
+    for (const HeroRecord& hero : match_state(0).heroes) ring(three_boxed_full.state, hero.pos, 160, 16);
+    ring(three_boxed_full.state, origin, 1320, obstacle_capacity - 3 * 16);
+    for (int i = 0; i < hero_count; ++i) three_boxed_full.queries[i] = {i, origin};
     return all;
 }
 
 }  // namespace
 
-const std::array<SearchScenario, 6>& search_scenarios() {
-    static const std::array<SearchScenario, 6> all = make_scenarios();
+const std::array<SearchScenario, scenario_count>& search_scenarios() {
+    static const std::array<SearchScenario, scenario_count> all = make_scenarios();
     return all;
 }
 

@@ -18,8 +18,9 @@ struct SearchScenario {
 };
 
 // open field, typical match state, dense obstacles, one hero boxed in, three heroes boxed in,
-// exhausted end, in this order.
-const std::array<SearchScenario, 6>& search_scenarios();
+// exhausted end, and the two boxes again with every obstacle entry in use, in this order.
+constexpr int scenario_count = 8;
+const std::array<SearchScenario, scenario_count>& search_scenarios();
 
 // The scenario with the given name; the first one when there is none.
 const SearchScenario& search_scenario(const char* name);
