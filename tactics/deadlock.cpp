@@ -1,11 +1,10 @@
 #include "tactics/deadlock.h"
 
-
 namespace {
 
 constexpr int32_t travel_order = 1;  // the only order that asks a hero to move
-constexpr double still_distance =
-    1.0;  // moved less than this: did not move; more left: had ground to cover
+// Moved less than this: did not move. Farther than this from its target: had ground to cover.
+constexpr double still_distance = 1.0;
 constexpr double close_distance = 200.0;  // stuck heroes nearer than this block each other
 
 // A hero is stuck when it was sent travelling, still had ground to cover, and did not move.
