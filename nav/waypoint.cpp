@@ -55,13 +55,7 @@ void file_stayed(NodeStore& store, int32_t newest) {
 
 Vec2 finish(SearchTrace* trace, SearchEnd end, const NodeStore& store, int32_t newest, int32_t head,
             Vec2 answer) {
-    if (trace) {
-        trace->end = end;
-        trace->newest = newest;
-        trace->head = head;
-        if (trace->points) std::memcpy(trace->points, store.points, sizeof(Vec2) * (newest + 1));
-        if (trace->codes) std::memcpy(trace->codes, store.codes, sizeof(int32_t) * (newest + 1));
-    }
+    report_search_end(trace, end, store.points, store.codes, newest, head);
     return answer;
 }
 
@@ -124,6 +118,16 @@ void start_node_store(NodeStore& store, Vec2 target) {
     store.indexed = false;
 }
 
+void report_search_end(SearchTrace* trace, SearchEnd end, const Vec2* points, const int32_t* codes,
+                       int32_t newest, int32_t head) {
+    if (!trace) return;
+    trace->end = end;
+    trace->newest = newest;
+    trace->head = head;
+    if (trace->points) std::memcpy(trace->points, points, sizeof(Vec2) * (newest + 1));
+    if (trace->codes) std::memcpy(trace->codes, codes, sizeof(int32_t) * (newest + 1));
+}
+
 bool accept_node(NodeStore& store, int32_t& newest) {
     const Vec2 node = store.points[newest];
     if (is_outside_search_disk(node) || (!is_nan(node) && has_earlier_node_closer(store, newest, node))) {
@@ -140,13 +144,8 @@ Vec2 plan_waypoint(int32_t hero, const WorldState& state, Vec2 target) {
 
 Vec2 plan_waypoint_traced(int32_t hero, const WorldState& state, Vec2 target, SearchTrace* trace) {
     if (is_segment_clear(state.heroes[hero].pos, state, target, hero)) {
-        if (trace) {
-            trace->end = SearchEnd::direct;
-            trace->newest = 0;
-            trace->head = 0;
-            if (trace->points) trace->points[0] = target;
-            if (trace->codes) trace->codes[0] = -1;
-        }
+        const int32_t target_code = -1;
+        report_search_end(trace, SearchEnd::direct, &target, &target_code, 0, 0);
         return target;
     }
     return search_from_target(hero, state, target, trace);

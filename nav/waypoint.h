@@ -41,6 +41,10 @@ struct SearchTrace {
     int32_t* codes;   // in: optional, likewise for their direction codes
 };
 
+// Fills `trace` (when not null) with how a search ended and its nodes 0..newest.
+void report_search_end(SearchTrace* trace, SearchEnd end, const Vec2* points, const int32_t* codes,
+                       int32_t newest, int32_t head);
+
 // The point hero `hero` (0 to 2) should head for now on its way to `target`.
 Vec2 plan_waypoint(int32_t hero, const WorldState& state, Vec2 target);
 

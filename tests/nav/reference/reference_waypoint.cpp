@@ -59,13 +59,7 @@ double distance(Vec2 p, Vec2 q) {
 
 Vec2 finish(SearchTrace* trace, SearchEnd end, const NodeStore& store, int32_t newest, int32_t head,
             Vec2 answer) {
-    if (trace) {
-        trace->end = end;
-        trace->newest = newest;
-        trace->head = head;
-        if (trace->points) std::memcpy(trace->points, store.points, sizeof(Vec2) * (newest + 1));
-        if (trace->codes) std::memcpy(trace->codes, store.codes, sizeof(int32_t) * (newest + 1));
-    }
+    report_search_end(trace, end, store.points, store.codes, newest, head);
     return answer;
 }
 

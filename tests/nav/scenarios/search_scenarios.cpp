@@ -55,6 +55,22 @@ WorldState match_state(int obstacles) {
 }
 
 constexpr Vec2 origin{0, 0};
+constexpr double box_radius = 160;
+constexpr int box_posts = 16;
+
+// Hero 0 walled in by a ring of obstacles, searching for the origin.
+void box_hero_zero(SearchScenario& scenario) {
+    ring(scenario.state, scenario.state.heroes[0].pos, box_radius, box_posts);
+    scenario.queries[0] = {0, origin};
+    scenario.queries[1] = {-1, origin};
+    scenario.queries[2] = {-1, origin};
+}
+
+// Every hero walled in, each searching for the origin.
+void box_all_heroes(SearchScenario& scenario) {
+    for (const HeroRecord& hero : match_state(0).heroes) ring(scenario.state, hero.pos, box_radius, box_posts);
+    for (int i = 0; i < hero_count; ++i) scenario.queries[i] = {i, origin};
+}
 
 std::array<SearchScenario, scenario_count> make_scenarios() {
     std::array<SearchScenario, scenario_count> all{};
@@ -79,16 +95,12 @@ std::array<SearchScenario, scenario_count> make_scenarios() {
     SearchScenario& one_boxed = all[3];
     one_boxed.name = "one hero boxed in";
     one_boxed.state = match_state(24);
-    ring(one_boxed.state, one_boxed.state.heroes[0].pos, 160, 16);
-    one_boxed.queries[0] = {0, origin};
-    one_boxed.queries[1] = {-1, origin};
-    one_boxed.queries[2] = {-1, origin};
+    box_hero_zero(one_boxed);
 
     SearchScenario& three_boxed = all[4];
     three_boxed.name = "three heroes boxed in";
     three_boxed.state = match_state(24);
-    for (const HeroRecord& hero : match_state(0).heroes) ring(three_boxed.state, hero.pos, 160, 16);
-    for (int i = 0; i < hero_count; ++i) three_boxed.queries[i] = {i, origin};
+    box_all_heroes(three_boxed);
 
     SearchScenario& exhausted = all[5];
     exhausted.name = "exhausted end";
@@ -106,18 +118,14 @@ std::array<SearchScenario, scenario_count> make_scenarios() {
     SearchScenario& one_boxed_full = all[6];
     one_boxed_full.name = "one hero boxed in, full record";
     one_boxed_full.state = match_state(0);
-    ring(one_boxed_full.state, one_boxed_full.state.heroes[0].pos, 160, 16);
-    ring(one_boxed_full.state, origin, 1320, obstacle_capacity - 16);
-    one_boxed_full.queries[0] = {0, origin};
-    one_boxed_full.queries[1] = {-1, origin};
-    one_boxed_full.queries[2] = {-1, origin};
+    box_hero_zero(one_boxed_full);
+    ring(one_boxed_full.state, origin, 1320, obstacle_capacity - box_posts);
 
     SearchScenario& three_boxed_full = all[7];
     three_boxed_full.name = "three heroes boxed in, full record";
     three_boxed_full.state = match_state(0);
-    for (const HeroRecord& hero : match_state(0).heroes) ring(three_boxed_full.state, hero.pos, 160, 16);
-    ring(three_boxed_full.state, origin, 1320, obstacle_capacity - 3 * 16);
-    for (int i = 0; i < hero_count; ++i) three_boxed_full.queries[i] = {i, origin};
+    box_all_heroes(three_boxed_full);
+    ring(three_boxed_full.state, origin, 1320, obstacle_capacity - hero_count * box_posts);
     return all;
 }
 
