@@ -14,14 +14,15 @@ namespace {
 // normal of axis (k + 2) mod 4.
 constexpr double axis_normal[4][2] = {{0, 1}, {1, -1}, {1, 0}, {1, 1}};
 
-// A blocker at least this far from a node cannot shorten its rays: with a line distance d
-// below 100 the entry point lies at least sqrt(317² - 100²) - 100 > 200 along the axis.
+// A blocker at least this far from a node cannot shorten its rays. An entry distance
+// e = t - √(10000 - d²) below 200 needs t < 200 + √(10000 - d²), so the squared distance
+// t² + d² stays below 50000 + 400·√(10000 - d²), at most 300²; 301 leaves room for rounding.
 // Leaving it out is exact: such an entry distance would never replace a free distance.
-constexpr double reach_squared = 317.0 * 317.0;
+constexpr double reach_squared = 301.0 * 301.0;
 
 // Any point of a fine cell lies within 45.26 of the cell's centre, so a blocker that reaches
-// a node of the cell lies within 317 + 45.26 of the centre.
-constexpr double fine_reach_squared = 363.0 * 363.0;
+// a node of the cell lies within 301 + 45.26 of the centre.
+constexpr double fine_reach_squared = 347.0 * 347.0;
 
 int coarse_of(double v) { return static_cast<int>((v - coarse_grid_origin) / coarse_bucket_size); }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "nav/clearance.h"
 #include "nav/hero_circles.h"
@@ -10,6 +11,11 @@
 namespace {
 
 constexpr double axis_direction[4][2] = {{1.0, 0.0}, {0.7071, 0.7071}, {0.0, 1.0}, {0.7071, -0.7071}};
+
+// A ray shorter than this ends closer than 10 to the node it starts from, an earlier node, so
+// its end would be dropped at once: it is not cast at all. (A NaN node is the exception: its
+// ray ends fail every comparison and stay.)
+constexpr double ray_dropped_below = 9.9;
 
 // Below this many nodes a plain scan is cheaper than clearing the grid.
 constexpr int32_t nodes_before_indexing = 48;
@@ -73,6 +79,8 @@ Vec2 finish(SearchTrace* trace, SearchEnd end, const NodeStore& store, int32_t n
         if (newest >= expansion_limit) return finish(trace, SearchEnd::limit, store, newest, head, target);
         const Vec2 p = store.points[head];
         const int32_t code = store.codes[head];
+        // Any free distance above 0 is cast from a NaN node.
+        const double shortest_kept = is_nan(p) ? std::numeric_limits<double>::denorm_min() : ray_dropped_below;
         FreeDistances free[4];
         cast_rays(search.blockers, p, free);
 
@@ -83,11 +91,11 @@ Vec2 finish(SearchTrace* trace, SearchEnd end, const NodeStore& store, int32_t n
         int count = 0;
         for (int k = 0; k < 4; ++k) {
             const FreeDistances f = free[k];
-            if (f.forward > 0 && code != k + 4) {
+            if (f.forward >= shortest_kept && code != k + 4) {
                 ends[count] = {p.x + f.forward * axis_direction[k][0], p.y + f.forward * axis_direction[k][1]};
                 end_codes[count++] = k;
             }
-            if (f.backward > 0 && code != k) {
+            if (f.backward >= shortest_kept && code != k) {
                 ends[count] = {p.x - f.backward * axis_direction[k][0], p.y - f.backward * axis_direction[k][1]};
                 end_codes[count++] = k + 4;
             }
