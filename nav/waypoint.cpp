@@ -48,6 +48,12 @@ bool has_earlier_node_closer(const NodeStore& store, int32_t count, Vec2 p) {
     return false;
 }
 
+// Whether a new node at `p` is dropped: outside the disk, or closer than 10 to one of nodes
+// 0..count-1. A NaN point fails every comparison and stays.
+bool is_dropped(const NodeStore& store, int32_t count, Vec2 p) {
+    return is_outside_search_disk(p) || (!is_nan(p) && has_earlier_node_closer(store, count, p));
+}
+
 // Files a node that stayed; a store that has grown past a few dozen nodes starts its grid.
 void file_stayed(NodeStore& store, int32_t newest) {
     if (store.indexed) {
@@ -101,11 +107,7 @@ Vec2 finish(SearchTrace* trace, SearchEnd end, const NodeStore& store, int32_t n
             }
         }
         for (int r = 0; r < count; ++r) {
-            // Dropped outside the disk or closer than 10 to an earlier node; a NaN end
-            // fails every comparison and stays.
-            if (is_outside_search_disk(ends[r]) ||
-                (!is_nan(ends[r]) && has_earlier_node_closer(store, newest + 1, ends[r])))
-                continue;
+            if (is_dropped(store, newest + 1, ends[r])) continue;
             ++newest;
             store.points[newest] = ends[r];
             store.codes[newest] = end_codes[r];
@@ -138,7 +140,7 @@ void report_search_end(SearchTrace* trace, SearchEnd end, const Vec2* points, co
 
 bool accept_node(NodeStore& store, int32_t& newest) {
     const Vec2 node = store.points[newest];
-    if (is_outside_search_disk(node) || (!is_nan(node) && has_earlier_node_closer(store, newest, node))) {
+    if (is_dropped(store, newest, node)) {
         --newest;
         return false;
     }
