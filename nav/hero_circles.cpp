@@ -51,11 +51,10 @@ int32_t gather_ray_blockers(const WorldState& state, int32_t hero, Vec2* centres
     return n;
 }
 
-void gather_hero_circles(const WorldState& state, int32_t hero, HeroCircles& out) {
-    Vec2 centres[max_ray_blockers];
-    const int32_t n = gather_ray_blockers(state, hero, centres);
+void gather_hero_circles(const WorldState& state, int32_t hero, const Vec2* ray_blockers, int32_t blocker_count,
+                         HeroCircles& out) {
     out.count = 0;
-    for (int32_t j = 0; j < n; ++j) out.circles[out.count++] = {centres[j], blocker_radius};
+    for (int32_t j = 0; j < blocker_count; ++j) out.circles[out.count++] = {ray_blockers[j], blocker_radius};
     if (is_finite(state.home_point)) out.circles[out.count++] = {state.home_point, home_radius};
     if (is_finite(state.rival_home_point)) out.circles[out.count++] = {state.rival_home_point, home_radius};
     out.hero_pos = state.heroes[hero].pos;

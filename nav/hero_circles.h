@@ -25,9 +25,10 @@ struct HeroCircles {
     int32_t tests_before_sort;
 };
 
-// Gathers the set with the clamped obstacle count and the hero's own exclusions applied.
-// Centres that are not finite are left out: such a centre never blocks.
-void gather_hero_circles(const WorldState& state, int32_t hero, HeroCircles& out);
+// Gathers the set from the ray blockers (as gather_ray_blockers gives them) and the two
+// homes. Centres that are not finite are left out: such a centre never blocks.
+void gather_hero_circles(const WorldState& state, int32_t hero, const Vec2* ray_blockers, int32_t blocker_count,
+                         HeroCircles& out);
 
 // Fills `centres` (room for max_ray_blockers) with the finite centres of the radius-100
 // circles, exclusions applied, and returns how many there are.

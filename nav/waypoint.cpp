@@ -77,8 +77,8 @@ Vec2 finish(SearchTrace* trace, SearchEnd end, const NodeStore& store, int32_t n
     Search search;
     NodeStore& store = search.store;
     start_node_store(store, target);
-    gather_hero_circles(state, hero, search.circles);
     bucket_ray_blockers(state, hero, search.blockers);
+    gather_hero_circles(state, hero, search.blockers.all, search.blockers.all_count, search.circles);
     int32_t newest = 0;
     int32_t head = 0;
     for (;;) {
