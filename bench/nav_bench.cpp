@@ -4,15 +4,12 @@
 
 #include <string>
 
-#include "nav/waypoint.h"
-#include "tests/nav/reference/reference_nav.h"
-#include "search_scenarios.h"
-
-#ifdef NAV_BENCH_WITH_TACTICS
 #include "link/turn.h"
+#include "nav/search.h"
+#include "search_scenarios.h"
 #include "tactics/chase.h"
 #include "tactics/homing.h"
-#endif
+#include "tests/nav/reference/reference_nav.h"
 
 namespace {
 
@@ -33,34 +30,31 @@ void run_queries(benchmark::State& bench, const SearchScenario& scenario, Search
     bench.counters["nodes"] = static_cast<double>(nodes);
 }
 
-#ifdef NAV_BENCH_WITH_TACTICS
 void run_decide(benchmark::State& bench, const SearchScenario& scenario, DecideFn decide) {
     const TurnMemory memory = fresh_turn_memory();
     for (auto _ : bench) benchmark::DoNotOptimize(decide(scenario.state, memory));
 }
-#endif
 
 void register_all() {
     for (const SearchScenario& scenario : search_scenarios()) {
         const std::string name = std::string("plan_waypoint/") + scenario.name;
-        benchmark::RegisterBenchmark((name + "/product").c_str(), run_queries, scenario, &plan_waypoint_traced)
+        benchmark::RegisterBenchmark((name + "/product").c_str(), run_queries, scenario,
+                                     &plan_waypoint_traced)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((name + "/reference").c_str(), run_queries, scenario,
                                      &reference::plan_waypoint_traced)
             ->Unit(benchmark::kMicrosecond);
     }
-#ifdef NAV_BENCH_WITH_TACTICS
     for (const char* scenario :
          {"typical match state", "three heroes boxed in", "three heroes boxed in, full record"}) {
         const SearchScenario& s = search_scenario(scenario);
-        benchmark::RegisterBenchmark((std::string("decide/") + scenario + "/homing").c_str(), run_decide, s,
-                                     &homing::decide)
+        benchmark::RegisterBenchmark((std::string("decide/") + scenario + "/homing").c_str(),
+                                     run_decide, s, &homing::decide)
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string("decide/") + scenario + "/chase").c_str(), run_decide, s,
-                                     &chase::decide)
+        benchmark::RegisterBenchmark((std::string("decide/") + scenario + "/chase").c_str(),
+                                     run_decide, s, &chase::decide)
             ->Unit(benchmark::kMicrosecond);
     }
-#endif
 }
 
 }  // namespace

@@ -97,6 +97,50 @@ constexpr uint8_t greeting_bytes[4] = {0x6A, 0x00, 0x00, 0x00};
 constexpr uint8_t state_request_byte = 0x72;   // 'r'
 constexpr uint8_t command_marker_byte = 0x77;  // 'w'
 
+// Order codes in CommandRecord::orders.
+constexpr int32_t order_run = 0;     // straight at the target (sent with a rival's position)
+constexpr int32_t order_travel = 1;  // towards a waypoint; the only code that asks for a route
+constexpr int32_t order_strike = 4;  // travel and strike the nearest rival in reach
+
+// Option slots in CommandRecord::extras.
+constexpr int32_t option_default = 5;  // every slot, unless a tactic says otherwise
+constexpr int32_t option_skill = 3;    // slot 0: use the hero's skill
+
+// The control block: a named shared-memory block whose first byte steers the agent.
+constexpr int control_block_size = 4096;
+constexpr uint8_t signal_suspend = 'S';
+constexpr uint8_t signal_resume = 'R';
+constexpr uint8_t signal_end = 'E';
+
+// A match id names a pipe and a shared-memory object, so only 1 to 85 letters, digits, '-'
+// and '_' are accepted: nothing in it can reach a path separator or another namespace.
+// Templated on the character type: the agent checks its command line as it came (UTF-16 on
+// Windows) before anything narrows it.
+constexpr int max_match_id_length = 85;
+
+template <typename Char>
+constexpr bool is_valid_match_id(const Char* match_id) {
+    int length = 0;
+    for (; match_id[length] != 0; ++length) {
+        const Char c = match_id[length];
+        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                             (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (length == max_match_id_length || !allowed) return false;
+    }
+    return length > 0;
+}
+
+// "\\.\pipe\TAMO" + id + "\" with its terminator fits this many characters.
+constexpr int pipe_name_capacity = 100;
+// The pipe that the agent of `match_id` opens and its host serves. False (and no name) when
+// the id is refused.
+bool make_pipe_name(const char* match_id, char (&name)[pipe_name_capacity]);
+
+// The control block's name: the id up to its first '-'. The two agents of one match (ids
+// <match>-0 and <match>-1) share the block <match>. False (and no name) when the id is refused.
+constexpr int control_block_name_capacity = max_match_id_length + 1;
+bool make_control_block_name(const char* match_id, char (&name)[control_block_name_capacity]);
+
 constexpr const char16_t* contact_address = u"bots@tamo-agent.dev";
 
 constexpr int text_length(const char16_t* text) {

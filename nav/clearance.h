@@ -3,8 +3,5 @@
 
 #include "link/protocol.h"
 
-constexpr double blocker_radius = 100.0;
-constexpr double home_radius = 150.0;
-
 // True when no blocker circle of `hero` stands across the segment from `from` to `to`.
 bool is_segment_clear(Vec2 from, const WorldState& state, Vec2 to, int32_t hero);

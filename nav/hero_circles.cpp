@@ -4,14 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "nav/clearance.h"
 #include "nav/segment.h"
 
 namespace {
-
-// A centre with an infinite or NaN coordinate gives an infinite or NaN line distance, which
-// is never less than a radius: such a circle neither blocks a segment nor stops a ray.
-bool is_finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // Sorting pays only for searches that test many segments.
 constexpr int32_t tests_before_sorting = 64;
@@ -21,42 +16,29 @@ void sort_nearest_first(HeroCircles& set) {
         double key;
         Circle circle;
     };
-    Keyed keyed[max_hero_circles];
+    Keyed keyed[max_blocker_circles];
     for (int32_t j = 0; j < set.count; ++j) {
         const Circle& c = set.circles[j];
         const double dx = c.centre.x - set.hero_pos.x;
         const double dy = c.centre.y - set.hero_pos.y;
         const double key = std::sqrt(dx * dx + dy * dy) - c.radius;
-        keyed[j] = {std::isnan(key) ? std::numeric_limits<double>::infinity() : key, c};  // NaN would break the ordering
+        keyed[j] = {std::isnan(key) ? std::numeric_limits<double>::infinity() : key,
+                    c};  // NaN would break the ordering
     }
-    std::sort(keyed, keyed + set.count, [](const Keyed& l, const Keyed& r) { return l.key < r.key; });
+    std::sort(keyed, keyed + set.count,
+              [](const Keyed& l, const Keyed& r) { return l.key < r.key; });
     for (int32_t j = 0; j < set.count; ++j) set.circles[j] = keyed[j].circle;
     set.last_blocker = -1;
 }
 
 }  // namespace
 
-int32_t gather_ray_blockers(const WorldState& state, int32_t hero, Vec2* centres) {
-    int32_t n = 0;
-    auto add = [&](Vec2 p) {
-        if (is_finite(p)) centres[n++] = p;
-    };
-    const int32_t count = usable_obstacle_count(state);
-    for (int32_t j = 0; j < count; ++j) add(state.obstacles[j]);
-    for (int32_t j = 0; j < hero_count; ++j) add(state.extra_points[j]);
-    for (int32_t j = 0; j < hero_count; ++j)
-        if (j != hero) add(state.linked_points[j]);
-    for (int32_t j = 0; j < hero_count; ++j)
-        if (j != hero) add(state.heroes[j].pos);
-    return n;
-}
-
-void gather_hero_circles(const WorldState& state, int32_t hero, const Vec2* ray_blockers, int32_t blocker_count,
-                         HeroCircles& out) {
+void gather_hero_circles(const WorldState& state, int32_t hero, const Vec2* ray_blockers,
+                         int32_t blocker_count, HeroCircles& out) {
     out.count = 0;
-    for (int32_t j = 0; j < blocker_count; ++j) out.circles[out.count++] = {ray_blockers[j], blocker_radius};
-    if (is_finite(state.home_point)) out.circles[out.count++] = {state.home_point, home_radius};
-    if (is_finite(state.rival_home_point)) out.circles[out.count++] = {state.rival_home_point, home_radius};
+    for (int32_t j = 0; j < blocker_count; ++j)
+        out.circles[out.count++] = {ray_blockers[j], blocker_radius};
+    out.count = gather_home_circles(state, out.circles, out.count);
     out.hero_pos = state.heroes[hero].pos;
     out.last_blocker = -1;
     out.tests_before_sort = tests_before_sorting;
@@ -67,7 +49,8 @@ bool is_clear_from_hero(HeroCircles& set, Vec2 to) {
     const SegmentLine line = make_segment_line(set.hero_pos, to);
     // Neighbouring nodes are mostly hidden behind the same circle.
     const int32_t last = set.last_blocker;
-    if (last >= 0 && circle_blocks(line, set.circles[last].centre, set.circles[last].radius)) return false;
+    if (last >= 0 && circle_blocks(line, set.circles[last].centre, set.circles[last].radius))
+        return false;
     for (int32_t j = 0; j < set.count; ++j) {
         if (j != last && circle_blocks(line, set.circles[j].centre, set.circles[j].radius)) {
             set.last_blocker = j;

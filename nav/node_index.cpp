@@ -9,7 +9,9 @@ bool in_grid(Vec2 p) {
 
 }  // namespace
 
-void clear_node_index(NodeIndex& index) { std::memset(index.occupied, 0, sizeof index.occupied); }
+void clear_node_index(NodeIndex& index) {
+    std::memset(index.occupied, 0, sizeof index.occupied);
+}
 
 void file_node(NodeIndex& index, int32_t j, Vec2 p) {
     if (!in_grid(p)) return;  // NaN too

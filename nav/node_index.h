@@ -8,8 +8,7 @@
 #include <cstring>
 
 #include "link/protocol.h"
-
-constexpr double node_spacing = 10.0;  // ray ends closer to an earlier node are dropped
+#include "nav/search_constants.h"
 
 // Cells of 7 x 7. Two points of one cell are less than 7·√2 = 9.9 apart, so a ray end that
 // falls in an occupied cell is certainly closer than 10 to an earlier node, and since nodes
@@ -28,7 +27,8 @@ struct NodeIndex {
     uint16_t node_at[node_grid_side * node_grid_side];
 };
 static_assert(node_number_capacity <= 65535, "node numbers must fit a cell");
-static_assert(std::endian::native == std::endian::little, "occupancy bits are read eight bytes at once");
+static_assert(std::endian::native == std::endian::little,
+              "occupancy bits are read eight bytes at once");
 
 void clear_node_index(NodeIndex& index);
 
@@ -62,8 +62,8 @@ inline uint32_t occupancy_window(const NodeIndex& index, int row, int x) {
 
 // Whether a node filed in one of the cells of `window`, 4 x 4 cells from (x_lo, y_lo), lies
 // closer than 10 to `p`.
-inline bool has_closer_in_cells(const NodeIndex& index, const Vec2* points, Vec2 p, uint32_t window, int x_lo,
-                                int y_lo) {
+inline bool has_closer_in_cells(const NodeIndex& index, const Vec2* points, Vec2 p, uint32_t window,
+                                int x_lo, int y_lo) {
     for (; window != 0; window &= window - 1) {
         const int bit = std::countr_zero(window);
         const int cell = (y_lo + bit / 4) * node_grid_side + x_lo + bit % 4;
@@ -88,7 +88,8 @@ inline bool has_node_closer_than_spacing(const NodeIndex& index, const Vec2* poi
     const int y_lo = node_cell_of(p.y - node_spacing);
     const int y_hi = node_cell_of(p.y + node_spacing);
     const uint32_t columns = (2u << (x_hi - x_lo)) - 1;
-    uint32_t window = occupancy_window(index, y_lo, x_lo) | occupancy_window(index, y_lo + 1, x_lo) << 4 |
+    uint32_t window = occupancy_window(index, y_lo, x_lo) |
+                      occupancy_window(index, y_lo + 1, x_lo) << 4 |
                       occupancy_window(index, y_lo + 2, x_lo) << 8;
     if (y_hi == y_lo + 3) window |= occupancy_window(index, y_lo + 3, x_lo) << 12;
     window &= columns * 0x1111u;

@@ -5,8 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "nav/clearance.h"
-#include "nav/waypoint.h"
+#include "nav/search_constants.h"
 
 namespace {
 
@@ -24,7 +23,9 @@ constexpr double reach_squared = 301.0 * 301.0;
 // a node of the cell lies within 301 + 45.26 of the centre.
 constexpr double fine_reach_squared = 347.0 * 347.0;
 
-int coarse_of(double v) { return static_cast<int>((v - coarse_grid_origin) / coarse_bucket_size); }
+int coarse_of(double v) {
+    return static_cast<int>((v - coarse_grid_origin) / coarse_bucket_size);
+}
 
 bool in_coarse_grid(Vec2 p) {
     const double end = coarse_grid_origin + coarse_grid_side * coarse_bucket_size;
@@ -111,7 +112,8 @@ AxisPair axis_pair(Vec2 p) {
     constexpr int k0 = pair_axes[J][0];
     constexpr int k1 = pair_axes[J][1];
     // The side vector of axis k is the normal of axis (k + 2) mod 4, the other of the pair.
-    return {_mm_setr_pd(axis_line<k0>(p), axis_line<k1>(p)), _mm_setr_pd(axis_norm<k0>(), axis_norm<k1>()),
+    return {_mm_setr_pd(axis_line<k0>(p), axis_line<k1>(p)),
+            _mm_setr_pd(axis_norm<k0>(), axis_norm<k1>()),
             _mm_setr_pd(axis_line<k1>(p), axis_line<k0>(p))};
 }
 
@@ -121,7 +123,8 @@ __m128d select(__m128d mask, __m128d yes, __m128d no) {
 
 // The line distances of Q from an axis pair's lines through P: d = |a·Q.x + b·Q.y - L| / n.
 __m128d line_distance(const AxisPair& axes, const double (&q_line)[2]) {
-    return _mm_div_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(_mm_load_pd(q_line), axes.l)), axes.n);
+    return _mm_div_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(_mm_load_pd(q_line), axes.l)),
+                      axes.n);
 }
 
 // Shortens the rays of an axis pair to where each axis line enters the circle around Q:
@@ -131,15 +134,16 @@ __m128d line_distance(const AxisPair& axes, const double (&q_line)[2]) {
 //   one otherwise, and only when e is less.
 // A lane that does not count carries +inf, which is never less. MINPD returns its first
 // operand only when that is less than the second, so a NaN e never replaces a distance.
-void shorten_pair(PairFree& free, const AxisPair& axes, __m128d d, __m128d near, const double (&q_side)[2],
-                  __m128d squared) {
+void shorten_pair(PairFree& free, const AxisPair& axes, __m128d d, __m128d near,
+                  const double (&q_side)[2], __m128d squared) {
     const __m128d infinity = _mm_set1_pd(std::numeric_limits<double>::infinity());
     const __m128d d_squared = _mm_mul_pd(d, d);
     const __m128d t = _mm_sqrt_pd(_mm_sub_pd(squared, d_squared));
-    const __m128d e =
-        _mm_sub_pd(t, _mm_sqrt_pd(_mm_sub_pd(_mm_set1_pd(blocker_radius * blocker_radius), d_squared)));
+    const __m128d e = _mm_sub_pd(
+        t, _mm_sqrt_pd(_mm_sub_pd(_mm_set1_pd(blocker_radius * blocker_radius), d_squared)));
     const __m128d counted = select(near, e, infinity);
-    const __m128d ahead = _mm_cmpgt_pd(_mm_sub_pd(_mm_load_pd(q_side), axes.p_side), _mm_setzero_pd());
+    const __m128d ahead =
+        _mm_cmpgt_pd(_mm_sub_pd(_mm_load_pd(q_side), axes.p_side), _mm_setzero_pd());
     free.forward = _mm_min_pd(select(ahead, counted, infinity), free.forward);
     free.backward = _mm_min_pd(select(ahead, infinity, counted), free.backward);
 }
@@ -154,7 +158,8 @@ struct NodeTerms {
 // more is left alone; otherwise both pairs are worked, which a predictor follows better.
 void shorten_all(PairFree free[2], const NodeTerms& node, const RayBlocker& q) {
     const Vec2 p = node.p;
-    const double squared = (p.x - q.centre.x) * (p.x - q.centre.x) + (p.y - q.centre.y) * (p.y - q.centre.y);
+    const double squared =
+        (p.x - q.centre.x) * (p.x - q.centre.x) + (p.y - q.centre.y) * (p.y - q.centre.y);
     if (!(squared < reach_squared)) return;
     const __m128d both = _mm_set1_pd(squared);
     const __m128d radius = _mm_set1_pd(blocker_radius);
@@ -180,21 +185,25 @@ void bucket_ray_blockers(const WorldState& state, int32_t hero, RayBlockers& out
                 const int k = pair_axes[pair][lane];
                 const int side_k = pair_axes[pair][1 - lane];
                 terms.line[pair][lane] = axis_normal[k][0] * q.x + axis_normal[k][1] * q.y;
-                terms.side[pair][lane] = axis_normal[side_k][0] * q.x + axis_normal[side_k][1] * q.y;
+                terms.side[pair][lane] =
+                    axis_normal[side_k][0] * q.x + axis_normal[side_k][1] * q.y;
             }
         }
     }
     constexpr int32_t buckets = coarse_grid_side * coarse_grid_side;
     int16_t count[buckets] = {};
     for (int32_t j = 0; j < out.all_count; ++j)
-        if (in_coarse_grid(out.all[j])) ++count[coarse_of(out.all[j].y) * coarse_grid_side + coarse_of(out.all[j].x)];
+        if (in_coarse_grid(out.all[j]))
+            ++count[coarse_of(out.all[j].y) * coarse_grid_side + coarse_of(out.all[j].x)];
     out.coarse_start[0] = 0;
-    for (int32_t c = 0; c < buckets; ++c) out.coarse_start[c + 1] = static_cast<int16_t>(out.coarse_start[c] + count[c]);
+    for (int32_t c = 0; c < buckets; ++c)
+        out.coarse_start[c + 1] = static_cast<int16_t>(out.coarse_start[c] + count[c]);
     int16_t fill[buckets];
     for (int32_t c = 0; c < buckets; ++c) fill[c] = out.coarse_start[c];
     for (int32_t j = 0; j < out.all_count; ++j)
         if (in_coarse_grid(out.all[j]))
-            out.coarse[fill[coarse_of(out.all[j].y) * coarse_grid_side + coarse_of(out.all[j].x)]++] = static_cast<uint8_t>(j);
+            out.coarse[fill[coarse_of(out.all[j].y) * coarse_grid_side +
+                            coarse_of(out.all[j].x)]++] = static_cast<uint8_t>(j);
     for (int16_t& start : out.fine_start) start = -1;
     out.fine_used = 0;
 }
@@ -212,15 +221,18 @@ void cast_rays(RayBlockers& blockers, Vec2 p, FreeDistances free[4]) {
     }
     if (cell < 0 || blockers.fine_start[cell] < 0) {
         // Far out (or NaN), which only the target can be, or no room left for lists.
-        for (int32_t j = 0; j < blockers.all_count; ++j) shorten_all(pair_free, node, blockers.terms[j]);
+        for (int32_t j = 0; j < blockers.all_count; ++j)
+            shorten_all(pair_free, node, blockers.terms[j]);
     } else {
         const uint8_t* list = blockers.fine_lists + blockers.fine_start[cell];
-        for (int j = 0; j < blockers.fine_count[cell]; ++j) shorten_all(pair_free, node, blockers.terms[list[j]]);
+        for (int j = 0; j < blockers.fine_count[cell]; ++j)
+            shorten_all(pair_free, node, blockers.terms[list[j]]);
     }
     for (int pair = 0; pair < 2; ++pair) {
         double forward[2], backward[2];
         _mm_storeu_pd(forward, pair_free[pair].forward);
         _mm_storeu_pd(backward, pair_free[pair].backward);
-        for (int lane = 0; lane < 2; ++lane) free[pair_axes[pair][lane]] = {forward[lane], backward[lane]};
+        for (int lane = 0; lane < 2; ++lane)
+            free[pair_axes[pair][lane]] = {forward[lane], backward[lane]};
     }
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "link/protocol.h"
-#include "nav/hero_circles.h"
+#include "nav/blockers.h"
 
 // Coarse buckets of 400 x 400 over [-1600, 1600)², filled once per search.
 constexpr double coarse_bucket_size = 400.0;

@@ -7,10 +7,12 @@
 #include "nav/clearance.h"
 #include "nav/hero_circles.h"
 #include "nav/ray_blockers.h"
+#include "nav/search.h"
 
 namespace {
 
-constexpr double axis_direction[4][2] = {{1.0, 0.0}, {0.7071, 0.7071}, {0.0, 1.0}, {0.7071, -0.7071}};
+constexpr double axis_direction[4][2] = {
+    {1.0, 0.0}, {0.7071, 0.7071}, {0.0, 1.0}, {0.7071, -0.7071}};
 
 // A ray shorter than this ends closer than 10 to the node it starts from, an earlier node, so
 // its end would be dropped at once: it is not cast at all. (A NaN node is the exception: its
@@ -38,7 +40,9 @@ bool is_outside_search_disk(Vec2 p) {
     return std::sqrt(squared) > search_radius;
 }
 
-bool is_nan(Vec2 p) { return std::isnan(p.x) || std::isnan(p.y); }
+bool is_nan(Vec2 p) {
+    return std::isnan(p.x) || std::isnan(p.y);
+}
 
 // Whether one of nodes 0..count-1 lies closer than 10 to `p`, a point inside the disk.
 bool has_earlier_node_closer(const NodeStore& store, int32_t count, Vec2 p) {
@@ -73,20 +77,24 @@ Vec2 finish(SearchTrace* trace, SearchEnd end, const NodeStore& store, int32_t n
 
 // Everything after the direct line has been found blocked. Kept out of line so that a clear
 // direct line costs no stack for the node store.
-[[gnu::noinline]] Vec2 search_from_target(int32_t hero, const WorldState& state, Vec2 target, SearchTrace* trace) {
+[[gnu::noinline]] Vec2 search_from_target(int32_t hero, const WorldState& state, Vec2 target,
+                                          SearchTrace* trace) {
     Search search;
     NodeStore& store = search.store;
     start_node_store(store, target);
     bucket_ray_blockers(state, hero, search.blockers);
-    gather_hero_circles(state, hero, search.blockers.all, search.blockers.all_count, search.circles);
+    gather_hero_circles(state, hero, search.blockers.all, search.blockers.all_count,
+                        search.circles);
     int32_t newest = 0;
     int32_t head = 0;
     for (;;) {
-        if (newest >= expansion_limit) return finish(trace, SearchEnd::limit, store, newest, head, target);
+        if (newest >= expansion_limit)
+            return finish(trace, SearchEnd::limit, store, newest, head, target);
         const Vec2 p = store.points[head];
         const int32_t code = store.codes[head];
         // Any free distance above 0 is cast from a NaN node.
-        const double shortest_kept = is_nan(p) ? std::numeric_limits<double>::denorm_min() : ray_dropped_below;
+        const double shortest_kept =
+            is_nan(p) ? std::numeric_limits<double>::denorm_min() : ray_dropped_below;
         FreeDistances free[4];
         cast_rays(search.blockers, p, free);
 
@@ -98,11 +106,13 @@ Vec2 finish(SearchTrace* trace, SearchEnd end, const NodeStore& store, int32_t n
         for (int k = 0; k < 4; ++k) {
             const FreeDistances f = free[k];
             if (f.forward >= shortest_kept && code != k + 4) {
-                ends[count] = {p.x + f.forward * axis_direction[k][0], p.y + f.forward * axis_direction[k][1]};
+                ends[count] = {p.x + f.forward * axis_direction[k][0],
+                               p.y + f.forward * axis_direction[k][1]};
                 end_codes[count++] = k;
             }
             if (f.backward >= shortest_kept && code != k) {
-                ends[count] = {p.x - f.backward * axis_direction[k][0], p.y - f.backward * axis_direction[k][1]};
+                ends[count] = {p.x - f.backward * axis_direction[k][0],
+                               p.y - f.backward * axis_direction[k][1]};
                 end_codes[count++] = k + 4;
             }
         }

@@ -2,7 +2,6 @@
 
 namespace {
 
-constexpr int32_t travel_order = 1;  // the only order that asks a hero to move
 // Moved less than this: did not move. Farther than this from its target: had ground to cover.
 constexpr double still_distance = 1.0;
 constexpr double close_distance = 200.0;  // stuck heroes nearer than this block each other
@@ -11,7 +10,7 @@ constexpr double close_distance = 200.0;  // stuck heroes nearer than this block
 // Every comparison is strict, so a coordinate that is not a number never makes a hero stuck.
 bool is_stuck(const WorldState& state, const TurnMemory& memory, int hero) {
     const Vec2 was_at = memory.last_hero_pos[hero];
-    return memory.last_orders[hero] == travel_order &&
+    return memory.last_orders[hero] == order_travel &&
            distance_between(was_at, memory.last_targets[hero]) > still_distance &&
            distance_between(was_at, state.heroes[hero].pos) < still_distance;
 }

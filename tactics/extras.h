@@ -3,10 +3,8 @@
 
 #include "link/protocol.h"
 
-constexpr int32_t default_extra = 5;
-
 inline void set_default_extras(CommandRecord& command) {
     for (auto& hero_extras : command.extras) {
-        for (int32_t& slot : hero_extras) slot = default_extra;
+        for (int32_t& slot : hero_extras) slot = option_default;
     }
 }

@@ -9,8 +9,6 @@ namespace homing {
 namespace {
 
 constexpr Vec2 origin{0.0, 0.0};
-constexpr int32_t travel_order = 1;
-constexpr int32_t intercept_order = 0;
 
 }  // namespace
 
@@ -21,7 +19,7 @@ CommandRecord decide(const WorldState& state, const TurnMemory& memory) {
     // Every hero plans its route, even one the interception step redirects below.
     for (int i = 0; i < hero_count; ++i) {
         const Vec2 goal = state.heroes[i].homebound != 0 ? state.home_point : origin;
-        command.orders[i] = travel_order;
+        command.orders[i] = order_travel;
         command.targets[i] = plan_waypoint(i, state, goal);
     }
 
@@ -32,7 +30,7 @@ CommandRecord decide(const WorldState& state, const TurnMemory& memory) {
         const HeroRecord& hero = state.heroes[i];
         if (hero.homebound != 0) break;
         if (hero.status == 0 && state.tick > 0) {
-            command.orders[i] = intercept_order;
+            command.orders[i] = order_run;
             command.targets[i] = pick_intercept_target(state);
         }
     }

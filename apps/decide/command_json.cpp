@@ -1,50 +1,37 @@
 #include "apps/decide/command_json.h"
 
-#include <charconv>
-#include <cmath>
+#include <string>
 
-namespace {
-
-void write_number(std::FILE* out, double value) {
-    if (!std::isfinite(value)) {
-        std::fputs("null", out);
-        return;
-    }
-    // Shortest text that reads back as the same double.
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    std::fwrite(text, 1, static_cast<size_t>(result.ptr - text), out);
-}
-
-}  // namespace
+#include "json/json_writer.h"
 
 void write_command_json(std::FILE* out, const WorldState& state, bool answered,
                         const CommandRecord& command) {
-    std::fprintf(out, "{\"answered\":%s,\"tick\":%d", answered ? "true" : "false",
-                 static_cast<int>(state.tick));
+    std::string line = "{\"answered\":";
+    append_json_bool(line, answered);
+    line += ",\"tick\":";
+    append_json_int(line, state.tick);
     if (answered) {
-        std::fputs(",\"orders\":[", out);
+        line += ",\"orders\":[";
         for (int i = 0; i < hero_count; ++i) {
-            std::fprintf(out, "%s%d", i ? "," : "", static_cast<int>(command.orders[i]));
+            if (i > 0) line += ',';
+            append_json_int(line, command.orders[i]);
         }
-        std::fputs("],\"targets\":[", out);
+        line += "],\"targets\":[";
         for (int i = 0; i < hero_count; ++i) {
-            std::fputs(i ? ",[" : "[", out);
-            write_number(out, command.targets[i].x);
-            std::fputc(',', out);
-            write_number(out, command.targets[i].y);
-            std::fputc(']', out);
+            if (i > 0) line += ',';
+            append_json_point(line, command.targets[i]);
         }
-        std::fputs("],\"extras\":[", out);
+        line += "],\"extras\":[";
         for (int i = 0; i < hero_count; ++i) {
-            std::fputs(i ? ",[" : "[", out);
+            line += i > 0 ? ",[" : "[";
             for (int slot = 0; slot < extras_per_hero; ++slot) {
-                std::fprintf(out, "%s%d", slot ? "," : "",
-                             static_cast<int>(command.extras[i][slot]));
+                if (slot > 0) line += ',';
+                append_json_int(line, command.extras[i][slot]);
             }
-            std::fputc(']', out);
+            line += ']';
         }
-        std::fputc(']', out);
+        line += ']';
     }
-    std::fputs("}\n", out);
+    line += "}\n";
+    std::fwrite(line.data(), 1, line.size(), out);
 }

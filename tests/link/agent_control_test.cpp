@@ -87,7 +87,8 @@ TEST_P(AgentControl, EndsWhileSuspendedWithoutResuming) {
     EXPECT_EQ(code, 0);
     // Not resumed on the way out: nothing more came through the pipe.
     uint8_t byte = 0;
-    EXPECT_LE(platform::read_some(host.pipe(), &byte, 1, 1000), 0);
+    int count = 0;
+    EXPECT_NE(platform::read_some(host.pipe(), &byte, 1, count, 1000), platform::Result::ok);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEditions, AgentControl, testing::ValuesIn(both_editions()),

@@ -55,28 +55,33 @@ class AgentRefusal : public testing::TestWithParam<Edition> {};
 TEST_P(AgentRefusal, WritesTheTwoLinesAndExitsWithZero) {
     for (const RefusedRun& run : refused_runs()) {
         SCOPED_TRACE(run.what);
-        platform::HostPipe pipe{-1, -1, -1};
+        platform::Pipe* pipe = nullptr;
         if (run.host_serves_first_arg) {
-            ASSERT_TRUE(platform::create_host_pipe(run.args[0].c_str(), pipe));
+            // Spelled out here: the protocol makes no name for an id it refuses.
+            const std::string name = "\\\\.\\pipe\\TAMO" + run.args[0] + "\\";
+            ASSERT_EQ(platform::create_pipe_server(name.c_str(), pipe), platform::Result::ok);
         }
         const std::string out_path = unique_match_id() + ".out";
         const std::string err_path = unique_match_id() + ".err";
         std::vector<const char*> args;
         for (const std::string& a : run.args) args.push_back(a.c_str());
-        platform::ChildProcess child{};
-        ASSERT_TRUE(platform::start_child_args(GetParam().agent_path, args.data(),
-                                               static_cast<int>(args.size()), err_path.c_str(),
-                                               child, out_path.c_str()));
+        platform::Process* child = nullptr;
+        ASSERT_EQ(platform::start_process(GetParam().agent_path, args.data(),
+                                          static_cast<int>(args.size()), nullptr, out_path.c_str(),
+                                          err_path.c_str(), child),
+                  platform::Result::ok);
         int code = -1;
-        ASSERT_TRUE(platform::wait_child(child, exit_timeout_ms, &code));
+        EXPECT_EQ(platform::wait_process(child, exit_timeout_ms, code), platform::Result::ok);
+        platform::kill_process(child);
         EXPECT_EQ(code, 0);
         const std::vector<uint8_t> err = file_bytes(err_path);
         EXPECT_EQ(std::string(err.begin(), err.end()), console_lines);
         EXPECT_TRUE(file_bytes(out_path).empty());
         if (run.host_serves_first_arg) {
-            EXPECT_FALSE(platform::accept_agent(pipe, 0)) << "it connected";
+            EXPECT_NE(platform::accept_pipe_client(pipe, 0), platform::Result::ok)
+                << "it connected";
         }
-        platform::close_host_pipe(pipe);
+        platform::close_pipe(pipe);
         std::remove(out_path.c_str());
         std::remove(err_path.c_str());
     }

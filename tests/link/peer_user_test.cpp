@@ -14,8 +14,11 @@ constexpr uid_t other_user = 65534;  // "nobody"
 // Serves `match_id` as `other_user` until the test closes `release_fd`.
 [[noreturn]] void serve_as_other_user(const std::string& match_id, int ready_fd, int release_fd) {
     if (setgid(other_user) != 0 || setuid(other_user) != 0) _exit(2);
-    platform::HostPipe pipe{-1, -1, -1};
-    if (!platform::create_host_pipe(match_id.c_str(), pipe)) _exit(3);
+    char name[pipe_name_capacity];
+    platform::Pipe* pipe = nullptr;
+    if (!make_pipe_name(match_id.c_str(), name) ||
+        platform::create_pipe_server(name, pipe) != platform::Result::ok)
+        _exit(3);
     (void)!write(ready_fd, "x", 1);
     char unused = 0;
     (void)!read(release_fd, &unused, 1);
@@ -42,11 +45,14 @@ TEST(PeerUser, AHostOfAnotherUserIsRefused) {
     close(ready[0]);
 
     const std::string err_path = match_id + ".err";
-    platform::ChildProcess agent{};
-    ASSERT_TRUE(
-        platform::start_child(TAMO_HOMING_AGENT, match_id.c_str(), err_path.c_str(), agent));
+    const char* args[] = {match_id.c_str()};
+    platform::Process* agent = nullptr;
+    ASSERT_EQ(platform::start_process(TAMO_HOMING_AGENT, args, 1, nullptr, nullptr,
+                                      err_path.c_str(), agent),
+              platform::Result::ok);
     int code = -1;
-    ASSERT_TRUE(platform::wait_child(agent, exit_timeout_ms, &code));
+    EXPECT_EQ(platform::wait_process(agent, exit_timeout_ms, code), platform::Result::ok);
+    platform::kill_process(agent);
     EXPECT_EQ(code, 0);
     // It waited for no answer and wrote the lines of a pipe that cannot be opened.
     EXPECT_FALSE(file_bytes(err_path).empty()) << "no console lines";

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/clock.h"
 #include "tactics/chase.h"
 #include "tactics/homing.h"
 
@@ -52,33 +53,44 @@ TestHost::TestHost(const char* agent_path, std::string match_id)
       stderr_path_(match_id_ + ".stderr") {}
 
 TestHost::~TestHost() {
-    platform::kill_child(child_);
-    platform::close_host_pipe(pipe_);
-    platform::close_control_block(block_);
+    platform::kill_process(child_);
+    platform::close_pipe(pipe_);
+    platform::close_shared_block(block_, true);
     std::remove(stderr_path_.c_str());
 }
 
 bool TestHost::start() {
-    const std::string block_name = match_id_.substr(0, match_id_.find('-'));
-    if (!platform::create_host_pipe(match_id_.c_str(), pipe_)) return false;
-    if (!platform::create_control_block(block_name.c_str(), block_)) return false;
-    if (!platform::start_child(agent_path_.c_str(), match_id_.c_str(), stderr_path_.c_str(),
-                               child_))
+    using platform::Result;
+    char pipe_name[pipe_name_capacity];
+    char block_name[control_block_name_capacity];
+    if (!make_pipe_name(match_id_.c_str(), pipe_name) ||
+        !make_control_block_name(match_id_.c_str(), block_name))
         return false;
-    return platform::accept_agent(pipe_, start_timeout_ms);
+    if (platform::create_pipe_server(pipe_name, pipe_) != Result::ok) return false;
+    if (platform::open_shared_block(block_name, control_block_size, block_) != Result::ok)
+        return false;
+    platform::block_bytes(block_)[0] = 0;  // a block of an earlier run may still hold its 'E'
+    const char* args[] = {match_id_.c_str()};
+    if (platform::start_process(agent_path_.c_str(), args, 1, nullptr, nullptr,
+                                stderr_path_.c_str(), child_) != Result::ok)
+        return false;
+    return platform::accept_pipe_client(pipe_, start_timeout_ms) == Result::ok;
 }
 
 std::vector<uint8_t> TestHost::read_registration() {
     std::vector<uint8_t> bytes(4 + sizeof(RegistrationRecord));
-    const int got =
-        platform::read_exact(pipe_, bytes.data(), static_cast<int>(bytes.size()), reply_timeout_ms);
-    bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    int got = 0;
+    platform::read_exact(pipe_, bytes.data(), static_cast<int>(bytes.size()), got,
+                         reply_timeout_ms);
+    bytes.resize(static_cast<size_t>(got));
     return bytes;
 }
 
 int TestHost::next_byte(int timeout_ms) {
     uint8_t byte = 0;
-    return platform::read_exact(pipe_, &byte, 1, timeout_ms) == 1 ? byte : -1;
+    int got = 0;
+    return platform::read_exact(pipe_, &byte, 1, got, timeout_ms) == platform::Result::ok ? byte
+                                                                                          : -1;
 }
 
 bool TestHost::send_state(const WorldState& state) {
@@ -86,12 +98,13 @@ bool TestHost::send_state(const WorldState& state) {
 }
 
 bool TestHost::send_bytes(const void* bytes, int size) {
-    return platform::write_all(pipe_, bytes, size);
+    return platform::write_all(pipe_, bytes, size, write_timeout_ms) == platform::Result::ok;
 }
 
 bool TestHost::read_command(CommandRecord& command) {
-    return platform::read_exact(pipe_, &command, sizeof command, reply_timeout_ms) ==
-           sizeof command;
+    int got = 0;
+    return platform::read_exact(pipe_, &command, sizeof command, got, reply_timeout_ms) ==
+           platform::Result::ok;
 }
 
 Traffic TestHost::serve_for(int ms) {
@@ -118,19 +131,24 @@ Traffic TestHost::serve_for(int ms) {
         const int64_t left = deadline - platform::monotonic_ms();
         if (left <= 0) return traffic;
         uint8_t buffer[512];
-        const int got = platform::read_some(pipe_, buffer, sizeof buffer, static_cast<int>(left));
-        if (got < 0) return traffic;
+        int got = 0;
+        const platform::Result result =
+            platform::read_some(pipe_, buffer, sizeof buffer, got, static_cast<int>(left));
+        if (result == platform::Result::gone || result == platform::Result::failed) return traffic;
         traffic.bytes += got;
         pending_.insert(pending_.end(), buffer, buffer + got);
     }
 }
 
 void TestHost::signal(uint8_t control_byte) {
-    block_.bytes[0] = control_byte;
+    platform::block_bytes(block_)[0] = control_byte;
 }
 
 bool TestHost::wait_exit(int* exit_code, int timeout_ms) {
-    return platform::wait_child(child_, timeout_ms, exit_code);
+    int code = 0;
+    if (platform::wait_process(child_, timeout_ms, code) != platform::Result::ok) return false;
+    if (exit_code != nullptr) *exit_code = code;
+    return true;
 }
 
 std::vector<uint8_t> file_bytes(const std::string& path) {

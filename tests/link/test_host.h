@@ -9,12 +9,16 @@
 
 #include "link/protocol.h"
 #include "link/turn.h"
-#include "platform/host_side.h"
+#include "platform/pipe.h"
+#include "platform/process.h"
+#include "platform/shared_block.h"
 
 // Generous: a first Wine start in a fresh prefix takes seconds, and the machines are shared.
 constexpr int start_timeout_ms = 60000;
 constexpr int reply_timeout_ms = 20000;
 constexpr int exit_timeout_ms = 20000;
+// An agent that stops reading cannot hold a test longer than this.
+constexpr int write_timeout_ms = 5000;
 
 struct Edition {
     const char* name;
@@ -62,17 +66,16 @@ class TestHost {
     Traffic serve_for(int ms);
     void signal(uint8_t control_byte);
     bool wait_exit(int* exit_code, int timeout_ms = exit_timeout_ms);
-    void close_pipe() { platform::close_host_pipe(pipe_); }
-    bool agent_running() const { return child_.running; }
-    platform::HostPipe& pipe() { return pipe_; }
+    void close_pipe() { platform::close_pipe(pipe_); }
+    platform::Pipe* pipe() { return pipe_; }
 
   private:
     std::string agent_path_;
     std::string match_id_;
     std::string stderr_path_;
-    platform::HostPipe pipe_{-1, -1, -1};
-    platform::SharedBlock block_{-1, nullptr, {}};
-    platform::ChildProcess child_{-1, -1, -1, false};
+    platform::Pipe* pipe_ = nullptr;
+    platform::SharedBlock* block_ = nullptr;
+    platform::Process* child_ = nullptr;
     int32_t next_tick_ = 1000;
     std::vector<uint8_t> pending_;  // bytes received but not yet parsed by serve_for
 };

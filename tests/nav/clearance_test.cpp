@@ -18,8 +18,11 @@ struct BlockerCase {
     bool clear;
 };
 
-void add_obstacle(WorldState& s, Vec2 at) { s.obstacles[s.obstacle_count++] = at; }
+void add_obstacle(WorldState& s, Vec2 at) {
+    s.obstacles[s.obstacle_count++] = at;
+}
 
+// clang-format off
 const BlockerCase blocker_cases[] = {
     {"obstacle 50 off the line", [](WorldState& s) { add_obstacle(s, {500, 50}); }, false},
     {"obstacle exactly 100 off", [](WorldState& s) { add_obstacle(s, {500, 100}); }, true},
@@ -28,7 +31,8 @@ const BlockerCase blocker_cases[] = {
     {"start inside, foot before it", [](WorldState& s) { add_obstacle(s, {-30, 40}); }, true},
     {"centre on the end point", [](WorldState& s) { add_obstacle(s, {1000, 0}); }, true},
     {"home point, radius 150", [](WorldState& s) { s.home_point = {500, 120}; }, false},
-    {"obstacle where the home point blocks", [](WorldState& s) { add_obstacle(s, {500, 120}); }, true},
+    {"obstacle where the home point blocks",
+     [](WorldState& s) { add_obstacle(s, {500, 120}); }, true},
     {"rival home point", [](WorldState& s) { s.rival_home_point = {500, -149}; }, false},
     {"other hero", [](WorldState& s) { s.heroes[1].pos = {500, 10}; }, false},
     {"moving hero itself", [](WorldState& s) { s.heroes[0].pos = {500, 10}; }, true},
@@ -44,6 +48,7 @@ const BlockerCase blocker_cases[] = {
      },
      false},
 };
+// clang-format on
 
 TEST(SegmentClearance, BlockerTable) {
     for (const BlockerCase& c : blocker_cases) {

@@ -10,9 +10,10 @@
 
 #include "far_state.h"
 #include "nav/clearance.h"
+#include "nav/search.h"
 #include "nav/waypoint.h"
-#include "tests/nav/reference/reference_nav.h"
 #include "search_scenarios.h"
+#include "tests/nav/reference/reference_nav.h"
 
 namespace {
 
@@ -31,7 +32,9 @@ struct Rng {
     int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
     bool chance(int percent) { return below(100) < percent; }
     // Multiples of `step`: exact ties on the 10, 100, 150 and 1200 thresholds come up often.
-    double snapped(double lo, double hi, double step) { return std::round(in(lo, hi) / step) * step; }
+    double snapped(double lo, double hi, double step) {
+        return std::round(in(lo, hi) / step) * step;
+    }
 };
 
 enum class Family { open, dense, boxed_hero, boxed_target, snapped, odd_values };
@@ -48,18 +51,26 @@ Vec2 random_point(Rng& rng, Family family, double extent) {
 // Breaks a value in the ways the host could send it.
 double odd_value(Rng& rng, double v) {
     switch (rng.below(6)) {
-        case 0: return std::numeric_limits<double>::quiet_NaN();
-        case 1: return std::numeric_limits<double>::infinity();
-        case 2: return -std::numeric_limits<double>::infinity();
-        case 3: return -0.0;
-        case 4: return v * 1e12;
-        default: return v;
+        case 0:
+            return std::numeric_limits<double>::quiet_NaN();
+        case 1:
+            return std::numeric_limits<double>::infinity();
+        case 2:
+            return -std::numeric_limits<double>::infinity();
+        case 3:
+            return -0.0;
+        case 4:
+            return v * 1e12;
+        default:
+            return v;
     }
 }
 
 void spoil(Rng& rng, Vec2& p) {
-    if (rng.chance(50)) p.x = odd_value(rng, p.x);
-    else p.y = odd_value(rng, p.y);
+    if (rng.chance(50))
+        p.x = odd_value(rng, p.x);
+    else
+        p.y = odd_value(rng, p.y);
 }
 
 void ring_around(Rng& rng, WorldState& state, Vec2 centre, int& n) {
@@ -68,7 +79,8 @@ void ring_around(Rng& rng, WorldState& state, Vec2 centre, int& n) {
     const double turn = rng.in(0, 1);
     for (int j = 0; j < count && n < obstacle_capacity; ++j) {
         const double angle = (j + turn) * (2 * 3.141592653589793 / count);
-        state.obstacles[n++] = {centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)};
+        state.obstacles[n++] = {centre.x + radius * std::cos(angle),
+                                centre.y + radius * std::sin(angle)};
     }
 }
 
@@ -96,34 +108,62 @@ Case random_case(Rng& rng, Family family) {
 
     int n = 0;
     switch (family) {
-        case Family::open: n = rng.below(12); break;
-        case Family::dense: n = obstacle_capacity; break;
-        case Family::boxed_hero: ring_around(rng, s, s.heroes[c.hero].pos, n); break;
-        case Family::boxed_target: ring_around(rng, s, c.target, n); break;
-        case Family::snapped: n = rng.below(40); break;
-        case Family::odd_values: n = rng.below(obstacle_capacity); break;
+        case Family::open:
+            n = rng.below(12);
+            break;
+        case Family::dense:
+            n = obstacle_capacity;
+            break;
+        case Family::boxed_hero:
+            ring_around(rng, s, s.heroes[c.hero].pos, n);
+            break;
+        case Family::boxed_target:
+            ring_around(rng, s, c.target, n);
+            break;
+        case Family::snapped:
+            n = rng.below(40);
+            break;
+        case Family::odd_values:
+            n = rng.below(obstacle_capacity);
+            break;
     }
     const int first_random = n;
     const int wanted = family == Family::dense ? obstacle_capacity : n + rng.below(30);
-    for (n = first_random; n < wanted && n < obstacle_capacity; ++n) s.obstacles[n] = random_point(rng, family, extent);
+    for (n = first_random; n < wanted && n < obstacle_capacity; ++n)
+        s.obstacles[n] = random_point(rng, family, extent);
     // Unused entries are filled too: a count read past its value would show.
     for (int j = n; j < obstacle_capacity; ++j) s.obstacles[j] = random_point(rng, family, extent);
     s.obstacle_count = n;
 
     if (family == Family::odd_values) {
-        const int32_t counts[] = {-5, 0, std::numeric_limits<int32_t>::min(), 131, 1000,
-                                  std::numeric_limits<int32_t>::max(), n};
+        const int32_t counts[] = {-5,  0,    std::numeric_limits<int32_t>::min(),
+                                  131, 1000, std::numeric_limits<int32_t>::max(),
+                                  n};
         s.obstacle_count = counts[rng.below(7)];
         const int spoiled = 1 + rng.below(4);
         for (int j = 0; j < spoiled; ++j) {
             switch (rng.below(7)) {
-                case 0: spoil(rng, s.obstacles[rng.below(obstacle_capacity)]); break;
-                case 1: spoil(rng, s.extra_points[rng.below(3)]); break;
-                case 2: spoil(rng, s.linked_points[rng.below(3)]); break;
-                case 3: spoil(rng, s.heroes[rng.below(3)].pos); break;
-                case 4: spoil(rng, rng.chance(50) ? s.home_point : s.rival_home_point); break;
-                case 5: spoil(rng, c.target); break;
-                default: c.hero = rng.chance(50) ? c.hero : (rng.below(3)); break;
+                case 0:
+                    spoil(rng, s.obstacles[rng.below(obstacle_capacity)]);
+                    break;
+                case 1:
+                    spoil(rng, s.extra_points[rng.below(3)]);
+                    break;
+                case 2:
+                    spoil(rng, s.linked_points[rng.below(3)]);
+                    break;
+                case 3:
+                    spoil(rng, s.heroes[rng.below(3)].pos);
+                    break;
+                case 4:
+                    spoil(rng, rng.chance(50) ? s.home_point : s.rival_home_point);
+                    break;
+                case 5:
+                    spoil(rng, c.target);
+                    break;
+                default:
+                    c.hero = rng.chance(50) ? c.hero : (rng.below(3));
+                    break;
             }
         }
     }
@@ -147,8 +187,8 @@ SearchEnd expect_same_search(const WorldState& state, int32_t hero, Vec2 target,
     const Vec2 fast_answer = plan_waypoint_traced(hero, state, target, &fast);
     const Vec2 plain_answer = reference::plan_waypoint_traced(hero, state, target, &plain);
     EXPECT_EQ(std::memcmp(&fast_answer, &plain_answer, sizeof(Vec2)), 0)
-        << what << ": (" << fast_answer.x << ", " << fast_answer.y << ") vs (" << plain_answer.x << ", "
-        << plain_answer.y << ")";
+        << what << ": (" << fast_answer.x << ", " << fast_answer.y << ") vs (" << plain_answer.x
+        << ", " << plain_answer.y << ")";
     EXPECT_EQ(fast.end, plain.end) << what;
     EXPECT_EQ(fast.newest, plain.newest) << what;
     EXPECT_EQ(fast.head, plain.head) << what;
@@ -170,9 +210,9 @@ TEST(FastSearchMatchesPlainSearch, SeededStates) {
         int cases;
     };
     const Batch batches[] = {
-        {Family::open, "open", 300},          {Family::dense, "dense", 150},
+        {Family::open, "open", 300},           {Family::dense, "dense", 150},
         {Family::boxed_hero, "boxed hero", 8}, {Family::boxed_target, "boxed target", 120},
-        {Family::snapped, "snapped", 300},    {Family::odd_values, "odd values", 300},
+        {Family::snapped, "snapped", 300},     {Family::odd_values, "odd values", 300},
     };
     int ends[4] = {};
     for (const Batch& batch : batches) {
@@ -186,13 +226,15 @@ TEST(FastSearchMatchesPlainSearch, SeededStates) {
     }
     // The states must reach every way a search can end, or the comparison proves little.
     for (int end = 0; end < 4; ++end) EXPECT_GT(ends[end], 0) << "end " << end;
-    std::printf("ends: direct %d, found %d, exhausted %d, limit %d\n", ends[0], ends[1], ends[2], ends[3]);
+    std::printf("ends: direct %d, found %d, exhausted %d, limit %d\n", ends[0], ends[1], ends[2],
+                ends[3]);
 }
 
 TEST(FastSearchMatchesPlainSearch, BenchmarkScenarios) {
     for (const SearchScenario& scenario : search_scenarios()) {
         for (const HeroQuery& query : scenario.queries)
-            if (query.hero >= 0) expect_same_search(scenario.state, query.hero, query.target, scenario.name);
+            if (query.hero >= 0)
+                expect_same_search(scenario.state, query.hero, query.target, scenario.name);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "far_state.h"
 #include "nav/clearance.h"
+#include "nav/search.h"
 
 namespace {
 
@@ -69,10 +70,14 @@ TEST(WaypointSearch, OpenFieldRayOrder) {
     const Vec2 t{30, -20};
     const Search s = run(0, open_field(t), t);
     ASSERT_GE(s.trace.newest, 8);
-    const Vec2 expected[8] = {{t.x + 200, t.y},           {t.x - 200, t.y},
-                              {t.x + diagonal, t.y + diagonal}, {t.x - diagonal, t.y - diagonal},
-                              {t.x, t.y + 200},           {t.x, t.y - 200},
-                              {t.x + diagonal, t.y - diagonal}, {t.x - diagonal, t.y + diagonal}};
+    const Vec2 expected[8] = {{t.x + 200, t.y},
+                              {t.x - 200, t.y},
+                              {t.x + diagonal, t.y + diagonal},
+                              {t.x - diagonal, t.y - diagonal},
+                              {t.x, t.y + 200},
+                              {t.x, t.y - 200},
+                              {t.x + diagonal, t.y - diagonal},
+                              {t.x - diagonal, t.y + diagonal}};
     const int32_t codes[8] = {0, 4, 1, 5, 2, 6, 3, 7};
     expect_point(s.store->points[0], t, "node 0");
     EXPECT_EQ(s.store->codes[0], -1);
@@ -130,8 +135,9 @@ TEST(WaypointSearch, WorkedCase) {
     expect_point(s.answer, {400, 300}, "answer");
     ASSERT_EQ(s.trace.newest, 9);
     EXPECT_EQ(s.trace.head, 1);
-    const Vec2 first[8] = {{200, 300},  {-200, 300},          {diagonal, 300 + diagonal}, {-diagonal, 300 - diagonal},
-                           {0, 500},    {0, 100},             {diagonal, 300 - diagonal}, {-diagonal, 300 + diagonal}};
+    const Vec2 first[8] = {
+        {200, 300}, {-200, 300}, {diagonal, 300 + diagonal}, {-diagonal, 300 - diagonal},
+        {0, 500},   {0, 100},    {diagonal, 300 - diagonal}, {-diagonal, 300 + diagonal}};
     for (int j = 0; j < 8; ++j) {
         expect_point(s.store->points[j + 1], first[j], "target's expansion");
         EXPECT_FALSE(is_segment_clear({0, -300}, state, s.store->points[j + 1], 0)) << j;
@@ -144,7 +150,8 @@ TEST(WaypointSearch, WorkedCase) {
 void ring(WorldState& state, Vec2 centre, int first) {
     for (int j = 0; j < 16; ++j) {
         const double angle = j * (2 * 3.14159265358979 / 16);
-        state.obstacles[first + j] = {centre.x + 160 * std::cos(angle), centre.y + 160 * std::sin(angle)};
+        state.obstacles[first + j] = {centre.x + 160 * std::cos(angle),
+                                      centre.y + 160 * std::sin(angle)};
     }
     state.obstacle_count = first + 16;
 }
@@ -198,11 +205,11 @@ TEST(WaypointSearch, RayBlockerThresholds) {
     };
     const double not_cast = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {{100, 150}, 2, 200},                                     // exactly 100 off the axis: no effect
-        {{99.9, 150}, 2, 150 - std::sqrt(10000 - 99.9 * 99.9)},   // just inside: shortened
-        {{0, 250}, 2, 150},                                       // 250 ahead on the axis line
-        {{0, 0}, 6, not_cast},                                    // node on the centre: no backward ray
-        {{std::nan(""), 150}, 2, 200},                            // NaN never shortens
+        {{100, 150}, 2, 200},  // exactly 100 off the axis: no effect
+        {{99.9, 150}, 2, 150 - std::sqrt(10000 - 99.9 * 99.9)},  // just inside: shortened
+        {{0, 250}, 2, 150},                                      // 250 ahead on the axis line
+        {{0, 0}, 6, not_cast},          // node on the centre: no backward ray
+        {{std::nan(""), 150}, 2, 200},  // NaN never shortens
     };
     for (const Case& c : cases) {
         const Vec2 t{0, 0};
@@ -229,14 +236,16 @@ TEST(WaypointSearch, WhichCirclesStopRays) {
         bool stops;
     };
     const Case cases[] = {
-        {"obstacle", [](WorldState& s, Vec2 at) { s.obstacles[0] = at, s.obstacle_count = 1; }, true},
+        {"obstacle", [](WorldState& s, Vec2 at) { s.obstacles[0] = at, s.obstacle_count = 1; },
+         true},
         {"extra point", [](WorldState& s, Vec2 at) { s.extra_points[2] = at; }, true},
         {"other linked point", [](WorldState& s, Vec2 at) { s.linked_points[1] = at; }, true},
         {"own linked point", [](WorldState& s, Vec2 at) { s.linked_points[0] = at; }, false},
         {"other hero", [](WorldState& s, Vec2 at) { s.heroes[2].pos = at; }, true},
         {"rival", [](WorldState& s, Vec2 at) { s.rivals[1].pos = at; }, false},
         {"rival home point", [](WorldState& s, Vec2 at) { s.rival_home_point = at; }, false},
-        {"obstacle with count -5", [](WorldState& s, Vec2 at) { s.obstacles[0] = at, s.obstacle_count = -5; }, false},
+        {"obstacle with count -5",
+         [](WorldState& s, Vec2 at) { s.obstacles[0] = at, s.obstacle_count = -5; }, false},
     };
     for (const Case& c : cases) {
         WorldState state = far_state();
@@ -338,8 +347,8 @@ TEST(AcceptNode, ChecksEveryEarlierNode) {
         {{-800 + 20.0 * 5 + 3, -800 + 4}, false},  // 5 from one lattice node only
         {{-800 + 6, -800 - 8}, true},              // exactly 10 from the first one
         {{-800 - 9.99, -800}, false},
-        {{-800 + 10, -800 + 10}, true},            // between four nodes, 14.1 from each
-        {{1003, 604}, false},                        // 5 from the target
+        {{-800 + 10, -800 + 10}, true},  // between four nodes, 14.1 from each
+        {{1003, 604}, false},            // 5 from the target
         {{1000, 610}, true},
     };
     for (int32_t count : {20, 3000}) {
@@ -347,7 +356,8 @@ TEST(AcceptNode, ChecksEveryEarlierNode) {
             int32_t newest = 0;
             fill_lattice(*store, target, count, newest);
             store->points[++newest] = probe.node;
-            EXPECT_EQ(accept_node(*store, newest), probe.stays) << count << " " << probe.node.x << "," << probe.node.y;
+            EXPECT_EQ(accept_node(*store, newest), probe.stays)
+                << count << " " << probe.node.x << "," << probe.node.y;
             EXPECT_EQ(newest, probe.stays ? count + 1 : count);
         }
     }

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "nav/clearance.h"
+#include "nav/search_constants.h"
 #include "reference_nav.h"
 
 namespace reference {

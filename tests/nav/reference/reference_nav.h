@@ -4,7 +4,7 @@
 #pragma once
 
 #include "link/protocol.h"
-#include "nav/waypoint.h"
+#include "nav/search.h"
 
 namespace reference {
 

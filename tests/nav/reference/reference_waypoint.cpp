@@ -1,7 +1,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "nav/clearance.h"
 #include "reference_nav.h"
 
 namespace reference {
@@ -11,7 +10,8 @@ namespace {
 // The four ray axes, always visited in this order. The side vector of axis k is the line
 // normal of axis (k + 2) mod 4; the diagonals use the literal 0.7071.
 constexpr int32_t axis_normal[4][2] = {{0, 1}, {1, -1}, {1, 0}, {1, 1}};
-constexpr double axis_direction[4][2] = {{1.0, 0.0}, {0.7071, 0.7071}, {0.0, 1.0}, {0.7071, -0.7071}};
+constexpr double axis_direction[4][2] = {
+    {1.0, 0.0}, {0.7071, 0.7071}, {0.0, 1.0}, {0.7071, -0.7071}};
 
 struct FreeDistances {
     double forward;
@@ -95,7 +95,8 @@ Vec2 plan_waypoint_traced(int32_t hero, const WorldState& state, Vec2 target, Se
         return finish(trace, SearchEnd::direct, store, newest, head, target);
 
     for (;;) {
-        if (newest >= expansion_limit) return finish(trace, SearchEnd::limit, store, newest, head, target);
+        if (newest >= expansion_limit)
+            return finish(trace, SearchEnd::limit, store, newest, head, target);
         const Vec2 p = store.points[head];
         const int32_t code = store.codes[head];
         for (int k = 0; k < 4; ++k) {
@@ -105,16 +106,20 @@ Vec2 plan_waypoint_traced(int32_t hero, const WorldState& state, Vec2 target, Se
                 store.points[newest] = Vec2{p.x + free.forward * axis_direction[k][0],
                                             p.y + free.forward * axis_direction[k][1]};
                 store.codes[newest] = k;
-                if (accept_node(store, newest) && reference::is_segment_clear(h, state, store.points[newest], hero))
-                    return finish(trace, SearchEnd::found, store, newest, head, store.points[newest]);
+                if (accept_node(store, newest) &&
+                    reference::is_segment_clear(h, state, store.points[newest], hero))
+                    return finish(trace, SearchEnd::found, store, newest, head,
+                                  store.points[newest]);
             }
             if (free.backward > 0 && code != k) {
                 ++newest;
                 store.points[newest] = Vec2{p.x - free.backward * axis_direction[k][0],
                                             p.y - free.backward * axis_direction[k][1]};
                 store.codes[newest] = k + 4;
-                if (accept_node(store, newest) && reference::is_segment_clear(h, state, store.points[newest], hero))
-                    return finish(trace, SearchEnd::found, store, newest, head, store.points[newest]);
+                if (accept_node(store, newest) &&
+                    reference::is_segment_clear(h, state, store.points[newest], hero))
+                    return finish(trace, SearchEnd::found, store, newest, head,
+                                  store.points[newest]);
             }
         }
         ++head;

@@ -14,7 +14,9 @@ WorldState empty_state() {
     return state;
 }
 
-void add_obstacle(WorldState& state, Vec2 at) { state.obstacles[state.obstacle_count++] = at; }
+void add_obstacle(WorldState& state, Vec2 at) {
+    state.obstacles[state.obstacle_count++] = at;
+}
 
 // Obstacles spread over the playing disk on a sunflower spiral.
 void spiral(WorldState& state, int count, double first_radius, double step) {
@@ -28,7 +30,8 @@ void spiral(WorldState& state, int count, double first_radius, double step) {
 void ring(WorldState& state, Vec2 centre, double radius, int count) {
     for (int j = 0; j < count; ++j) {
         const double angle = j * (2 * 3.141592653589793 / count);
-        add_obstacle(state, {centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)});
+        add_obstacle(state,
+                     {centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)});
     }
 }
 
@@ -68,7 +71,8 @@ void box_hero_zero(SearchScenario& scenario) {
 
 // Every hero walled in, each searching for the origin.
 void box_all_heroes(SearchScenario& scenario) {
-    for (const HeroRecord& hero : match_state(0).heroes) ring(scenario.state, hero.pos, box_radius, box_posts);
+    for (const HeroRecord& hero : match_state(0).heroes)
+        ring(scenario.state, hero.pos, box_radius, box_posts);
     for (int i = 0; i < hero_count; ++i) scenario.queries[i] = {i, origin};
 }
 

@@ -1,0 +1,61 @@
+#include "host/match/match_report.h"
+
+const char* outcome_name(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::played:
+            return "played";
+        case Outcome::no_connect:
+            return "no-connect";
+        case Outcome::bad_greeting:
+            return "bad-greeting";
+        case Outcome::bad_byte:
+            return "bad-byte";
+        case Outcome::truncated:
+            return "truncated";
+        case Outcome::exited:
+            return "exited";
+        case Outcome::no_answer:
+            return "no-answer";
+    }
+    return "unknown";
+}
+
+namespace {
+
+void append_utf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+}  // namespace
+
+std::string slot_text(const char16_t* slot, int units) {
+    constexpr uint32_t replacement = 0xFFFD;  // for a surrogate without its partner
+    std::string out;
+    for (int i = 0; i < units && slot[i] != u'\0'; ++i) {
+        const uint32_t unit = slot[i];
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units && slot[i + 1] >= 0xDC00 &&
+            slot[i + 1] < 0xE000) {
+            append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (slot[i + 1] - 0xDC00u));
+            ++i;
+        } else if (unit >= 0xD800 && unit < 0xE000) {
+            append_utf8(out, replacement);
+        } else {
+            append_utf8(out, unit);
+        }
+    }
+    return out;
+}

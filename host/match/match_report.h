@@ -1,0 +1,52 @@
+// What a match produced, for the replay's closing line and the printed summary.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/game/world.h"
+#include "host/match/behaviour.h"
+
+// How an agent took part. Anything but `played` means its heroes stood still from the
+// fault on (or from the start) while the match went on.
+enum class Outcome { played, no_connect, bad_greeting, bad_byte, truncated, exited, no_answer };
+const char* outcome_name(Outcome outcome);
+
+struct TeamReport {
+    std::string agent;     // the program that played this seat
+    std::string match_id;  // its argument, `<match>-<seat>`
+    bool registered;
+    std::string team_name;
+    std::string hero_names[hero_count];
+    std::string contact;
+    Outcome outcome;
+    std::string detail;      // what went wrong, for a person
+    int32_t fault_tick;      // the tick at which it went wrong, -1 for none or before play
+    std::string last_bytes;  // hex of the last bytes received, kept for faults
+    std::string stderr_path;
+    bool stderr_truncated;
+};
+
+// Per team, what happened over the match; the summary prints these.
+struct TeamCounts {
+    GameCounts game;
+    BehaviourCounts behaviour;
+};
+
+struct MatchReport {
+    uint64_t seed;
+    int32_t ticks_played;
+    int32_t score[seat_count];
+    int winner;  // seat, or -1 for a draw
+    TeamCounts counts[seat_count];
+    TeamReport teams[seat_count];
+    std::string out_dir;
+    std::string replay_path;
+    std::string html_path;   // empty when no page was written
+    std::string html_error;  // why not
+    std::string replay_hash;
+    int64_t elapsed_ms;
+};
+
+// Turns a fixed UTF-16LE text slot into UTF-8, up to its terminator or the slot's end.
+std::string slot_text(const char16_t* slot, int units);

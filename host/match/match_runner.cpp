@@ -1,0 +1,416 @@
+#include "host/match/match_runner.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+#include "host/match/behaviour.h"
+#include "host/match/conversation.h"
+#include "host/match/replay_writer.h"
+#include "platform/clock.h"
+#include "platform/pipe.h"
+#include "platform/process.h"
+#include "platform/shared_block.h"
+
+namespace fs = std::filesystem;
+
+volatile std::sig_atomic_t match_stop_requested = 0;
+
+namespace {
+
+struct Seat {
+    platform::Pipe* pipe = nullptr;
+    platform::Process* child = nullptr;
+    Conversation talk = start_conversation();
+    bool connected = false;
+    bool active = false;  // registered and still taking part
+    bool faulted = false;
+    bool answered = false;  // the tick being played now
+    int32_t last_sent_tick = -1;
+    int32_t misses_in_row = 0;
+    std::FILE* states = nullptr;
+    std::FILE* commands = nullptr;
+};
+
+struct Match {
+    const MatchSettings& settings;
+    MatchReport& report;
+    World world;
+    Seat seats[seat_count];
+    BehaviourCounts behaviour[seat_count] = {};
+    std::vector<GameEvent> events;
+    WorldState views[seat_count];
+    int32_t view_tick[seat_count] = {-1, -1};
+    bool playing = false;
+};
+
+// Unique per run, so that parallel matches (tests) never share a pipe or control block;
+// no '-', since the agents take the control block's name from the id up to the first '-'.
+std::string make_match_name() {
+    std::random_device entropy;
+    char text[48];
+    std::snprintf(text, sizeof text, "tm%d_%08x", platform::current_process_id(),
+                  static_cast<unsigned>(entropy()));
+    return text;
+}
+
+void drop_seat(Match& match, int seat, Outcome outcome, const std::string& detail) {
+    Seat& s = match.seats[seat];
+    if (s.faulted) return;
+    s.faulted = true;
+    s.active = false;
+    TeamReport& team = match.report.teams[seat];
+    team.outcome = outcome;
+    team.detail = detail;
+    team.fault_tick = match.playing ? match.world.tick : -1;
+    team.last_bytes = last_bytes_hex(s.talk);
+    // Its heroes stand still from here on; the match goes on without waiting for it.
+    match.world.commands[seat] = stand_still_command();
+    match.events.push_back(GameEvent{EventKind::fault, seat, -1, -1,
+                                     std::string(outcome_name(outcome)) + ": " + detail});
+}
+
+void drop_gone_seat(Match& match, int seat) {
+    Seat& s = match.seats[seat];
+    int code = 0;
+    std::string how = "closed its connection";
+    if (platform::wait_process(s.child, 200, code) == platform::Result::ok)
+        how = "ended with exit code " + std::to_string(code);
+    if (is_mid_record(s.talk)) {
+        drop_seat(match, seat, Outcome::truncated, "stopped in the middle of a message and " + how);
+    } else {
+        drop_seat(match, seat, s.connected ? Outcome::exited : Outcome::no_connect, how);
+    }
+}
+
+const WorldState& view_of(Match& match, int seat) {
+    if (match.view_tick[seat] != match.world.tick) {
+        match.views[seat] = view_for_seat(match.world, seat);
+        match.view_tick[seat] = match.world.tick;
+    }
+    return match.views[seat];
+}
+
+void take_registration(Match& match, int seat) {
+    const RegistrationRecord record = heard_registration(match.seats[seat].talk);
+    TeamReport& team = match.report.teams[seat];
+    team.registered = true;
+    team.team_name = slot_text(record.team_name, 20);
+    for (int i = 0; i < hero_count; ++i) team.hero_names[i] = slot_text(record.hero_names[i], 20);
+    team.contact = slot_text(record.contact, 40);
+    match.seats[seat].active = true;
+}
+
+void serve_state(Match& match, int seat) {
+    Seat& s = match.seats[seat];
+    const WorldState& state = view_of(match, seat);
+    const int write_ms = match.settings.turn_ms * 10 > 1000 ? match.settings.turn_ms * 10 : 1000;
+    if (platform::write_all(s.pipe, &state, sizeof state, write_ms) != platform::Result::ok) {
+        drop_seat(match, seat, Outcome::no_answer, "stopped reading the states sent to it");
+        return;
+    }
+    std::fwrite(&state, sizeof state, 1, s.states);
+    s.last_sent_tick = state.tick;
+}
+
+void take_command(Match& match, int seat) {
+    Seat& s = match.seats[seat];
+    const CommandRecord command = heard_command(s.talk);
+    std::fwrite(&command, sizeof command, 1, s.commands);
+    // A late answer (the world has moved on) still becomes the command in force.
+    match.world.commands[seat] = command;
+    if (s.last_sent_tick == match.world.tick) {
+        s.answered = true;
+        s.misses_in_row = 0;
+    }
+}
+
+void act_on(Match& match, int seat, Heard heard) {
+    const Seat& s = match.seats[seat];
+    char detail[96];
+    switch (heard) {
+        case Heard::nothing:
+            break;
+        case Heard::registration:
+            take_registration(match, seat);
+            break;
+        case Heard::state_request:
+            serve_state(match, seat);
+            break;
+        case Heard::command:
+            take_command(match, seat);
+            break;
+        case Heard::bad_greeting:
+            std::snprintf(detail, sizeof detail,
+                          "greeting byte %d was 0x%02x, expected 6a 00 00 00", s.talk.have,
+                          s.talk.offending);
+            drop_seat(match, seat, Outcome::bad_greeting, detail);
+            break;
+        case Heard::bad_byte:
+            std::snprintf(detail, sizeof detail,
+                          "sent byte 0x%02x where a state request or command marker belongs",
+                          s.talk.offending);
+            drop_seat(match, seat, Outcome::bad_byte, detail);
+            break;
+    }
+}
+
+// Reads what the agent has sent, waiting up to wait_ms, and acts on it. True when anything
+// arrived.
+bool pump(Match& match, int seat, int wait_ms) {
+    Seat& s = match.seats[seat];
+    if (s.faulted) return false;
+    if (!s.connected) {
+        s.connected = platform::accept_pipe_client(s.pipe, wait_ms) == platform::Result::ok;
+        if (!s.connected) {
+            int code = 0;
+            if (platform::wait_process(s.child, 0, code) == platform::Result::ok) {
+                drop_seat(match, seat, Outcome::no_connect,
+                          "ended with exit code " + std::to_string(code) + " without connecting");
+            }
+        }
+        return s.connected;
+    }
+    uint8_t bytes[8192];
+    int count = 0;
+    const platform::Result read = platform::read_some(s.pipe, bytes, sizeof bytes, count, wait_ms);
+    if (read == platform::Result::gone || read == platform::Result::failed) {
+        drop_gone_seat(match, seat);
+        return true;
+    }
+    size_t at = 0;
+    while (at < static_cast<size_t>(count) && !s.faulted) {
+        Heard heard;
+        at += listen(s.talk, bytes + at, static_cast<size_t>(count) - at, heard);
+        act_on(match, seat, heard);
+    }
+    return count > 0;
+}
+
+bool waiting_for_registration(const Match& match) {
+    for (const Seat& s : match.seats) {
+        if (!s.faulted && !s.active) return true;
+    }
+    return false;
+}
+
+void connect_agents(Match& match) {
+    const int64_t deadline = platform::monotonic_ms() + match.settings.connect_ms;
+    while (waiting_for_registration(match) && platform::monotonic_ms() < deadline) {
+        for (int seat = 0; seat < seat_count; ++seat) {
+            if (!match.seats[seat].active) pump(match, seat, 5);
+        }
+    }
+    for (int seat = 0; seat < seat_count; ++seat) {
+        Seat& s = match.seats[seat];
+        if (s.faulted || s.active) continue;
+        const std::string waited = " within " + std::to_string(match.settings.connect_ms) + " ms";
+        if (!s.connected) {
+            drop_seat(match, seat, Outcome::no_connect, "did not open its pipe" + waited);
+        } else if (s.talk.received > 0) {
+            drop_seat(match, seat, Outcome::truncated,
+                      "did not finish its greeting and registration" + waited);
+        } else {
+            drop_seat(match, seat, Outcome::no_answer, "connected but sent no greeting" + waited);
+        }
+    }
+}
+
+bool all_answered(const Match& match) {
+    for (const Seat& s : match.seats) {
+        if (s.active && !s.answered) return false;
+    }
+    return true;
+}
+
+// Serves both agents until both have answered this tick or its deadline has passed.
+void play_turn(Match& match) {
+    const int64_t deadline = platform::monotonic_ms() + match.settings.turn_ms;
+    while (!all_answered(match) && platform::monotonic_ms() < deadline) {
+        bool heard = false;
+        for (int seat = 0; seat < seat_count; ++seat) heard = pump(match, seat, 0) || heard;
+        if (heard) continue;
+        // Nothing waiting: block briefly on an agent we still need an answer from.
+        for (int seat = 0; seat < seat_count; ++seat) {
+            if (match.seats[seat].active && !match.seats[seat].answered) {
+                pump(match, seat, 1);
+                break;
+            }
+        }
+    }
+    for (int seat = 0; seat < seat_count; ++seat) {
+        Seat& s = match.seats[seat];
+        // An answer already delivered counts, even when serving the other agent made us late.
+        if (s.active && !s.answered) pump(match, seat, 0);
+        if (!s.active || s.answered) continue;
+        match.events.push_back(GameEvent{EventKind::miss, seat, -1, -1, {}});
+        ++match.behaviour[seat].misses;
+        if (++s.misses_in_row < no_answer_turns) continue;
+        const std::string detail =
+            "no command for " + std::to_string(no_answer_turns) + " turns in a row";
+        if (is_mid_record(s.talk)) {
+            drop_seat(match, seat, Outcome::truncated,
+                      "stopped in the middle of a message: " + detail);
+        } else {
+            drop_seat(match, seat, Outcome::no_answer, detail);
+        }
+    }
+}
+
+// The end signal, a grace period, then only our own agents are ended.
+void end_agents(Match& match, platform::SharedBlock* control) {
+    if (control != nullptr) platform::block_bytes(control)[0] = signal_end;
+    const int64_t deadline = platform::monotonic_ms() + grace_ms;
+    for (Seat& s : match.seats) {
+        int code = 0;
+        while (platform::monotonic_ms() < deadline &&
+               platform::wait_process(s.child, 10, code) == platform::Result::timeout) {
+        }
+        platform::kill_process(s.child);
+        platform::close_pipe(s.pipe);
+    }
+}
+
+void cap_stderr(TeamReport& team) {
+    std::error_code failed;
+    const auto size = fs::file_size(team.stderr_path, failed);
+    if (failed || size <= static_cast<uintmax_t>(stderr_cap_bytes)) return;
+    fs::resize_file(team.stderr_path, static_cast<uintmax_t>(stderr_cap_bytes), failed);
+    team.stderr_truncated = !failed;
+}
+
+void close_file(std::FILE*& file) {
+    if (file != nullptr) std::fclose(file);
+    file = nullptr;
+}
+
+void finish_report(Match& match) {
+    MatchReport& report = match.report;
+    report.ticks_played = match.world.tick;
+    for (int seat = 0; seat < seat_count; ++seat) {
+        report.score[seat] = match.world.score[seat];
+        report.counts[seat] = {match.world.counts[seat], match.behaviour[seat]};
+    }
+    report.winner = report.score[0] > report.score[1]   ? 0
+                    : report.score[1] > report.score[0] ? 1
+                                                        : -1;
+}
+
+bool prepare(Match& match, const std::string& name, platform::SharedBlock*& control,
+             std::string& error) {
+    const MatchSettings& settings = match.settings;
+    for (int seat = 0; seat < seat_count; ++seat) {
+        std::error_code failed;
+        if (!fs::is_regular_file(settings.agents[seat], failed)) {
+            error = "agent program not found: " + settings.agents[seat];
+            return false;
+        }
+    }
+    std::error_code failed;
+    fs::create_directories(settings.out_dir, failed);
+    if (!fs::is_directory(settings.out_dir, failed)) {
+        error = "cannot create the output folder " + settings.out_dir;
+        return false;
+    }
+    if (platform::open_shared_block(name.c_str(), control_block_size, control) !=
+        platform::Result::ok) {
+        error = "cannot create the control block " + name;
+        return false;
+    }
+    // A block left behind by an earlier run may still hold its 'E'.
+    platform::block_bytes(control)[0] = 0;
+    for (int seat = 0; seat < seat_count; ++seat) {
+        Seat& s = match.seats[seat];
+        TeamReport& team = match.report.teams[seat];
+        team.agent = settings.agents[seat];
+        team.match_id = name + "-" + std::to_string(seat);
+        team.fault_tick = -1;
+        const fs::path base = fs::path(settings.out_dir) / team.match_id;
+        team.stderr_path = base.string() + ".stderr";
+        s.states = std::fopen((base.string() + ".states").c_str(), "wb");
+        s.commands = std::fopen((base.string() + ".commands").c_str(), "wb");
+        if (s.states == nullptr || s.commands == nullptr) {
+            error = "cannot write into the output folder " + settings.out_dir;
+            return false;
+        }
+        char pipe_name[pipe_name_capacity];
+        if (!make_pipe_name(team.match_id.c_str(), pipe_name) ||
+            platform::create_pipe_server(pipe_name, s.pipe) != platform::Result::ok) {
+            error = "cannot create the pipe for " + team.match_id;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool start_agents(Match& match, std::string& error) {
+    for (int seat = 0; seat < seat_count; ++seat) {
+        const TeamReport& team = match.report.teams[seat];
+        const char* args[] = {team.match_id.c_str()};
+        if (platform::start_process(team.agent.c_str(), args, 1, nullptr, nullptr,
+                                    team.stderr_path.c_str(),
+                                    match.seats[seat].child) != platform::Result::ok) {
+            error = "cannot start the agent program " + team.agent;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool run_match(const MatchSettings& settings, MatchReport& report, std::string& error) {
+    const int64_t started = platform::monotonic_ms();
+    report = MatchReport{};
+    report.seed = settings.seed;
+    report.out_dir = settings.out_dir;
+    Match match{settings, report, make_world(settings.seed), {}, {}, {}, {}};
+    const std::string name = make_match_name();
+    platform::SharedBlock* control = nullptr;
+    bool ready = prepare(match, name, control, error) && start_agents(match, error);
+
+    ReplayWriter replay{};
+    report.replay_path = (fs::path(settings.out_dir) / "replay.jsonl").string();
+    if (ready) {
+        connect_agents(match);
+        if (!open_replay(replay, report.replay_path)) {
+            error = "cannot write " + report.replay_path;
+            ready = false;
+        }
+    }
+    if (ready) {
+        write_replay_header(replay, match.world, settings, report.teams);
+        match.playing = true;
+        while (match.world.tick < settings.ticks && match_stop_requested == 0) {
+            const int32_t tick = match.world.tick;
+            play_turn(match);
+            note_commands(match.world, match.behaviour, match.events);
+            advance_world(match.world, match.events);
+            bool answered[seat_count];
+            for (int seat = 0; seat < seat_count; ++seat) {
+                answered[seat] = match.seats[seat].answered;
+                match.seats[seat].answered = false;
+            }
+            write_replay_tick(replay, match.world, tick, answered, match.events);
+            match.events.clear();
+        }
+    }
+    end_agents(match, control);
+    platform::close_shared_block(control, true);
+    for (int seat = 0; seat < seat_count; ++seat) {
+        close_file(match.seats[seat].states);
+        close_file(match.seats[seat].commands);
+        cap_stderr(report.teams[seat]);
+    }
+    if (!ready) return false;
+
+    finish_report(match);
+    write_replay_result(replay, report);
+    if (!close_replay(replay)) {
+        error = "could not write all of " + report.replay_path;
+        return false;
+    }
+    report.replay_hash = hash_text(replay.hash);
+    report.elapsed_ms = platform::monotonic_ms() - started;
+    return true;
+}

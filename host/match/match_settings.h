@@ -1,0 +1,27 @@
+// How one match is to be played: the command line of tamo_match, after parsing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/game/game_rules.h"
+#include "host/game/world.h"
+
+constexpr const char* host_version = "tamo_match 0.1.0";
+
+struct MatchSettings {
+    uint64_t seed = 1;
+    int32_t ticks = rules::default_ticks;
+    int32_t turn_ms = rules::default_turn_ms;
+    int32_t connect_ms = 10000;  // for start-up, greeting and registration (Wine starts slowly)
+    std::string agents[seat_count];
+    std::string out_dir;
+};
+
+// An agent that lets this many turn deadlines pass in a row without a command has stopped
+// taking part: the host no longer waits for it.
+constexpr int32_t no_answer_turns = 40;
+// How long an agent may take to end after the end signal before the host ends it.
+constexpr int32_t grace_ms = 1000;
+// Each agent's standard error is kept up to this size.
+constexpr int64_t stderr_cap_bytes = 64 * 1024;

@@ -1,0 +1,35 @@
+// replay.jsonl: a header line, one line per tick, a closing result line (docs/replay-format.md).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/game/world.h"
+#include "host/match/match_report.h"
+#include "host/match/match_settings.h"
+
+struct ReplayWriter {
+    std::FILE* file;
+    // FNV-1a over every line after the header. The header names the agents' paths, which
+    // differ between machines; the rest is the play itself and must match everywhere.
+    uint64_t hash;
+    bool failed;
+};
+
+bool open_replay(ReplayWriter& replay, const std::string& path);
+void write_replay_header(ReplayWriter& replay, const World& world, const MatchSettings& settings,
+                         const TeamReport (&teams)[seat_count]);
+// One played tick: the state `tick` was answered, the commands in `world.commands` were
+// played, and `world` now shows the result.
+void write_replay_tick(ReplayWriter& replay, const World& world, int32_t tick,
+                       const bool (&answered)[seat_count], const std::vector<GameEvent>& events);
+void write_replay_result(ReplayWriter& replay, const MatchReport& report);
+// Closes the file; false when anything could not be written.
+bool close_replay(ReplayWriter& replay);
+
+std::string hash_text(uint64_t hash);
+
+// A team's counts as one JSON object; the summary prints the same object.
+void append_json_counts(std::string& out, const TeamCounts& counts);

@@ -1,0 +1,61 @@
+#include "json/json_writer.h"
+
+#include <charconv>
+#include <cmath>
+
+void append_json_number(std::string& out, double value) {
+    if (!std::isfinite(value)) {  // JSON has no NaN or infinity
+        out += "null";
+        return;
+    }
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void append_json_int(std::string& out, int64_t value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void append_json_string(std::string& out, const std::string& text) {
+    out += '"';
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            out += "\\u00";
+            append_hex_byte(out, u);
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void append_json_point(std::string& out, Vec2 p) {
+    out += '[';
+    append_json_number(out, p.x);
+    out += ',';
+    append_json_number(out, p.y);
+    out += ']';
+}
+
+void append_json_bool(std::string& out, bool value) {
+    out += value ? "true" : "false";
+}
+
+void append_json_key(std::string& out, const char* key) {
+    out += '"';
+    out += key;
+    out += "\":";
+}
+
+void append_hex_byte(std::string& out, uint8_t byte) {
+    static constexpr char digits[] = "0123456789abcdef";
+    out += digits[byte >> 4];
+    out += digits[byte & 15];
+}

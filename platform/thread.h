@@ -1,0 +1,19 @@
+// A thread that the starting thread suspends and resumes. A suspension stops it at whatever
+// instruction it has reached; blocking reads continue after the resumption. The body must
+// take no lock that the suspending thread may need.
+#pragma once
+
+#include "platform/result.h"
+
+namespace platform {
+
+struct Thread;  // defined by each backend
+
+// Runs body(context) on a new thread; failed (and a null handle) when it could not start.
+Result start_thread(void (*body)(void*), void* context, Thread*& thread);
+void suspend_thread(Thread* thread);
+void resume_thread(Thread* thread);
+// Lets the thread run on unobserved and frees the handle; null afterwards.
+void release_thread(Thread*& thread);
+
+}  // namespace platform

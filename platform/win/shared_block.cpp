@@ -1,0 +1,43 @@
+// The shared block on Windows: a named mapping backed by the paging file.
+#include "platform/shared_block.h"
+
+#include <windows.h>
+
+#include <new>
+
+namespace platform {
+
+struct SharedBlock {
+    volatile uint8_t* bytes;
+    HANDLE mapping;
+};
+
+Result open_shared_block(const char* name, int size, SharedBlock*& block) {
+    block = nullptr;
+    // An existing mapping of that name is opened instead, whatever size it was made with.
+    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                        static_cast<DWORD>(size), name);
+    if (mapping == nullptr) return Result::failed;
+    void* view = MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0);
+    if (view != nullptr) {
+        block = new (std::nothrow) SharedBlock{static_cast<volatile uint8_t*>(view), mapping};
+        if (block != nullptr) return Result::ok;
+        UnmapViewOfFile(view);
+    }
+    CloseHandle(mapping);
+    return Result::failed;
+}
+
+volatile uint8_t* block_bytes(SharedBlock* block) {
+    return block->bytes;
+}
+
+void close_shared_block(SharedBlock*& block, bool) {
+    if (block == nullptr) return;
+    UnmapViewOfFile(const_cast<uint8_t*>(block->bytes));
+    CloseHandle(block->mapping);
+    delete block;
+    block = nullptr;
+}
+
+}  // namespace platform

@@ -1,0 +1,236 @@
+// tamo_decide end to end: the built program replays a file of states and its output is
+// compared with the turn rule and tactics run in this process.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+#include "link/turn.h"
+#include "tactics/chase.h"
+#include "tactics/homing.h"
+#include "tests/fixtures/world_fixture.h"
+
+namespace {
+
+using Bytes = std::vector<char>;
+
+std::string tool_path() {
+    std::string path = TAMO_DECIDE_PATH;
+#ifdef _WIN32
+    // A cross build names the tool by its Unix path; Wine shows the Unix root as drive Z:.
+    if (!path.empty() && path[0] == '/') path = "Z:" + path;
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+#endif
+    return path;
+}
+
+std::string unique_path(const std::string& stem) {
+    static std::random_device random;
+    std::ostringstream name;
+    name << ::testing::TempDir() << "tamo_decide_" << stem << "_" << std::hex << random()
+         << random();
+    return name.str();
+}
+
+Bytes read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+template <typename Record>
+void append(Bytes& bytes, const Record& record) {
+    const char* begin = reinterpret_cast<const char*>(&record);
+    bytes.insert(bytes.end(), begin, begin + sizeof record);
+}
+
+struct ToolRun {
+    int exit_code;
+    Bytes out;
+    std::string err;
+};
+
+// Runs the tool with `arguments` (already quoted where needed) and collects what it wrote.
+ToolRun run_tool(const std::string& arguments) {
+    const std::string out_path = unique_path("out");
+    const std::string err_path = unique_path("err");
+    std::string command =
+        "\"" + tool_path() + "\" " + arguments + " >\"" + out_path + "\" 2>\"" + err_path + "\"";
+#ifdef _WIN32
+    command = "\"" + command + "\"";  // cmd.exe strips one outer pair of quotes
+#endif
+    const int status = std::system(command.c_str());
+    ToolRun run;
+#ifdef _WIN32
+    run.exit_code = status;
+#else
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+    run.out = read_file(out_path);
+    const Bytes err = read_file(err_path);
+    run.err.assign(err.begin(), err.end());
+    std::remove(out_path.c_str());
+    std::remove(err_path.c_str());
+    return run;
+}
+
+std::string in_quotes(const std::string& path) {
+    return "\"" + path + "\"";
+}
+
+// A short recorded match: a repeated tick, a hero that moves, a hero that comes off status 0.
+std::vector<WorldState> recorded_states() {
+    std::vector<WorldState> states;
+    WorldState state = open_field_state();
+    state.rivals[1].pos = {100.1, -300.0};
+    state.heroes[1].status = 0;
+    const int32_t ticks[] = {1, 1, 2, 2, 3};
+    for (size_t n = 0; n < std::size(ticks); ++n) {
+        state.tick = ticks[n];
+        state.heroes[0].pos.x = -600.0 + 40.0 * static_cast<double>(n);
+        state.heroes[1].status = n < 3 ? 0 : 1;
+        states.push_back(state);
+    }
+    return states;
+}
+
+Bytes as_bytes(const std::vector<WorldState>& states) {
+    Bytes bytes;
+    for (const WorldState& state : states) append(bytes, state);
+    return bytes;
+}
+
+// What the tool must write for `states`: the same turn rule and tactics, run here.
+Bytes expected_output(const std::vector<WorldState>& states, DecideFn decide) {
+    Bytes bytes;
+    TurnMemory memory = fresh_turn_memory();
+    for (const WorldState& state : states) {
+        CommandRecord command{};
+        const bool answered = take_turn(state, memory, decide, command);
+        bytes.push_back(answered ? 1 : 0);
+        if (answered) append(bytes, command);
+    }
+    return bytes;
+}
+
+class DecideTool : public ::testing::Test {
+  protected:
+    void SetUp() override { input_path = unique_path("in"); }
+    void TearDown() override { std::remove(input_path.c_str()); }
+    std::string input_path;
+};
+
+TEST_F(DecideTool, ReplaysARecordedSequenceThroughEitherEdition) {
+    const std::vector<WorldState> states = recorded_states();
+    write_file(input_path, as_bytes(states));
+    struct Edition {
+        const char* name;
+        DecideFn decide;
+    };
+    for (const Edition& edition :
+         {Edition{"homing", &homing::decide}, Edition{"chase", &chase::decide}}) {
+        SCOPED_TRACE(edition.name);
+        const ToolRun run = run_tool(std::string(edition.name) + " " + in_quotes(input_path));
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        const Bytes expected = expected_output(states, edition.decide);
+        // Ticks 1, 2 and 3 are answered, the repeats of 1 and 2 are not.
+        ASSERT_EQ(expected.size(), 3 * (1 + sizeof(CommandRecord)) + 2);
+        EXPECT_EQ(run.out, expected);
+    }
+}
+
+TEST_F(DecideTool, ReadsStandardInput) {
+    const std::vector<WorldState> states = recorded_states();
+    write_file(input_path, as_bytes(states));
+    const ToolRun run = run_tool("chase <" + in_quotes(input_path));
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, expected_output(states, &chase::decide));
+}
+
+TEST_F(DecideTool, WritesOneJsonObjectPerState) {
+    std::vector<WorldState> states = recorded_states();
+    states.resize(2);
+    write_file(input_path, as_bytes(states));
+    const ToolRun run = run_tool("homing --json " + in_quotes(input_path));
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    const std::string extras = "[5,5,5,5,5]";
+    const std::string expected =
+        "{\"answered\":true,\"tick\":1,\"orders\":[1,0,1],\"targets\":[[0,0],[100.1,-300],[0,0]],"
+        "\"extras\":[" +
+        extras + "," + extras + "," + extras +
+        "]}\n"
+        "{\"answered\":false,\"tick\":1}\n";
+    EXPECT_EQ(std::string(run.out.begin(), run.out.end()), expected);
+}
+
+TEST_F(DecideTool, JsonWritesCoordinatesThatAreNotNumbersAsNull) {
+    WorldState state = open_field_state();
+    state.heroes[0].status = 0;  // the chase sends it straight to rival 1, copied unchanged
+    state.rivals[1].pos = {std::numeric_limits<double>::quiet_NaN(), 2.5};
+    write_file(input_path, as_bytes({state}));
+    const ToolRun run = run_tool("chase " + in_quotes(input_path) + " --json");
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(std::string(run.out.begin(), run.out.end()).find("\"targets\":[[null,2.5],"),
+              std::string::npos);
+}
+
+TEST_F(DecideTool, TrailingPartialRecordIsAnErrorAfterTheWholeOnes) {
+    const std::vector<WorldState> states = recorded_states();
+    Bytes input = as_bytes(states);
+    input.resize(2 * sizeof(WorldState) + 100);
+    write_file(input_path, input);
+    const ToolRun run = run_tool("homing " + in_quotes(input_path));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("partial record"), std::string::npos) << run.err;
+    const std::vector<WorldState> whole(states.begin(), states.begin() + 2);
+    EXPECT_EQ(run.out, expected_output(whole, &homing::decide));
+}
+
+TEST_F(DecideTool, EmptyInputWritesNothing) {
+    write_file(input_path, {});
+    const ToolRun run = run_tool("chase " + in_quotes(input_path));
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(run.out.empty());
+}
+
+TEST_F(DecideTool, RefusesBadArguments) {
+    write_file(input_path, as_bytes(recorded_states()));
+    struct Case {
+        std::string arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"tactical " + in_quotes(input_path), "unknown edition"},
+        {"", "no edition"},
+        {"homing " + in_quotes(input_path + ".missing"), "cannot open"},
+        {"homing --yaml " + in_quotes(input_path), "unknown option"},
+        {"homing " + in_quotes(input_path) + " " + in_quotes(input_path), "too many arguments"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ToolRun run = run_tool(c.arguments);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_TRUE(run.out.empty());
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace

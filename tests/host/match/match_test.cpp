@@ -1,0 +1,244 @@
+// Whole matches between agent processes: our two editions, and small fake agents that
+// misbehave in one way each.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "host/match/match_runner.h"
+#include "host/match/summary.h"
+#include "platform/process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifdef _WIN32
+constexpr const char* exe = ".exe";
+constexpr int32_t connect_ms = 20000;  // a Wine process can take seconds to start
+#else
+constexpr const char* exe = "";
+constexpr int32_t connect_ms = 3000;
+#endif
+
+std::string fake_agent(const char* mode) {
+    return std::string(TAMO_FAKES_DIR) + "/fake_" + mode + exe;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int count_lines(const std::string& text) {
+    int n = 0;
+    for (char c : text) n += c == '\n' ? 1 : 0;
+    return n;
+}
+
+std::string fresh_dir(const std::string& name) {
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("tamo_host_" + name + "_" + std::to_string(platform::current_process_id()));
+    fs::remove_all(dir);
+    return dir.string();
+}
+
+MatchSettings match_settings(const std::string& agent0, const std::string& agent1,
+                             const std::string& name, int32_t ticks, int32_t turn_ms,
+                             uint64_t seed = 5) {
+    MatchSettings settings;
+    settings.seed = seed;
+    settings.ticks = ticks;
+    settings.turn_ms = turn_ms;
+    settings.connect_ms = connect_ms;
+    settings.agents[0] = agent0;
+    settings.agents[1] = agent1;
+    settings.out_dir = fresh_dir(name);
+    return settings;
+}
+
+MatchReport play(const MatchSettings& settings) {
+    MatchReport report;
+    std::string error;
+    EXPECT_TRUE(run_match(settings, report, error)) << error;
+    return report;
+}
+
+std::string agent_file(const TeamReport& team, const char* extension) {
+    return (fs::path(team.stderr_path).parent_path() / (team.match_id + extension)).string();
+}
+
+// Runs a program to its end with its standard output and error in files; its exit code.
+int run_program(const std::string& program, std::vector<const char*> args,
+                const std::string& out_path, const std::string& err_path) {
+    platform::Process* child = nullptr;
+    if (platform::start_process(program.c_str(), args.data(), static_cast<int>(args.size()),
+                                nullptr, out_path.c_str(), err_path.c_str(),
+                                child) != platform::Result::ok) {
+        return -1000;
+    }
+    int code = -1;
+    const bool ended = platform::wait_process(child, 240000, code) == platform::Result::ok;
+    platform::kill_process(child);
+    return ended ? code : -1001;
+}
+
+}  // namespace
+
+// Turn deadlines of a second: both editions answer in a few milliseconds, so no deadline
+// passes and the match runs as fast as they answer.
+TEST(Match, HomingAgainstChasePlaysToTheEndAndRecordsIt) {
+    const MatchSettings settings =
+        match_settings(TAMO_HOMING_AGENT, TAMO_CHASE_AGENT, "whole", 300, 1000);
+    const MatchReport report = play(settings);
+    EXPECT_EQ(report.ticks_played, 300);
+    for (int seat = 0; seat < seat_count; ++seat) {
+        const TeamReport& team = report.teams[seat];
+        EXPECT_EQ(team.outcome, Outcome::played) << team.detail;
+        EXPECT_EQ(team.team_name, "myteam");
+        EXPECT_EQ(team.hero_names[1], "Hero2");
+        EXPECT_EQ(report.counts[seat].behaviour.misses, 0);
+        const auto states = fs::file_size(agent_file(team, ".states"));
+        EXPECT_GE(states, 300u * sizeof(WorldState));
+        EXPECT_EQ(states % sizeof(WorldState), 0u);
+        EXPECT_EQ(fs::file_size(agent_file(team, ".commands")), 300u * sizeof(CommandRecord));
+    }
+    EXPECT_GT(report.counts[0].game.pickups, 0);
+    EXPECT_GT(report.counts[1].game.strikes, 0);
+    const std::string replay = read_file(report.replay_path);
+    EXPECT_EQ(count_lines(replay), 302);
+    EXPECT_NE(replay.find("{\"type\":\"result\",\"ticks_played\":300,"), std::string::npos);
+    const std::string summary = summary_text(report);
+    EXPECT_NE(summary.find("seed 5"), std::string::npos);
+    EXPECT_NE(summary.find("strikes"), std::string::npos);
+    fs::remove_all(settings.out_dir);
+}
+
+TEST(Match, SameSeedGivesTheSameReplayByteForByte) {
+    MatchSettings settings =
+        match_settings(TAMO_CHASE_AGENT, TAMO_HOMING_AGENT, "same_a", 200, 1000, 11);
+    const MatchReport first = play(settings);
+    const std::string first_replay = read_file(first.replay_path);
+    settings.out_dir = fresh_dir("same_b");
+    const MatchReport second = play(settings);
+    ASSERT_EQ(first.counts[0].behaviour.misses + first.counts[1].behaviour.misses +
+                  second.counts[0].behaviour.misses + second.counts[1].behaviour.misses,
+              0);
+    EXPECT_EQ(first.replay_hash, second.replay_hash);
+    EXPECT_TRUE(first_replay == read_file(second.replay_path));
+    settings.seed = 12;
+    settings.out_dir = fresh_dir("same_c");
+    EXPECT_NE(play(settings).replay_hash, first.replay_hash);
+    for (const char* name : {"same_a", "same_b", "same_c"}) fs::remove_all(fresh_dir(name));
+}
+
+// The states an agent received, replayed offline through its edition's tactics, give
+// exactly the commands it sent during the match.
+TEST(Match, StatesReplayedThroughTamoDecideGiveTheCommandsSent) {
+    const MatchSettings settings =
+        match_settings(TAMO_HOMING_AGENT, TAMO_CHASE_AGENT, "decide", 150, 1000, 3);
+    const MatchReport report = play(settings);
+    const char* editions[seat_count] = {"homing", "chase"};
+    for (int seat = 0; seat < seat_count; ++seat) {
+        const TeamReport& team = report.teams[seat];
+        ASSERT_EQ(report.counts[seat].behaviour.misses, 0);
+        const std::string states = agent_file(team, ".states");
+        const std::string out = agent_file(team, ".decided");
+        ASSERT_EQ(run_program(TAMO_DECIDE, {editions[seat], states.c_str()}, out, out + ".err"), 0);
+        const std::string decided = read_file(out);
+        std::string commands;
+        size_t answers = 0;
+        for (size_t at = 0; at < decided.size();) {
+            if (decided[at] == 0) {
+                ++at;
+                continue;
+            }
+            ASSERT_EQ(decided[at], 1);
+            commands.append(decided, at + 1, sizeof(CommandRecord));
+            at += 1 + sizeof(CommandRecord);
+            ++answers;
+        }
+        EXPECT_EQ(answers, 150u);
+        EXPECT_TRUE(commands == read_file(agent_file(team, ".commands"))) << editions[seat];
+    }
+    fs::remove_all(settings.out_dir);
+}
+
+// Each misbehaviour ends that agent's part (its heroes stand still), is named in the replay
+// and the summary, and the match still plays to its end against a working agent.
+TEST(Match, MisbehavingAgentsAreRecordedAndTheMatchGoesOn) {
+    const struct {
+        const char* mode;
+        Outcome outcome;
+    } cases[] = {
+        {"never_connects", Outcome::no_connect},
+        {"wrong_greeting", Outcome::bad_greeting},
+        {"unknown_byte", Outcome::bad_byte},
+        {"stops_mid_record", Outcome::truncated},
+        {"exits", Outcome::exited},
+        {"crashes", Outcome::exited},
+        {"never_answers", Outcome::no_answer},
+    };
+    for (const auto& c : cases) {
+        MatchSettings settings =
+            match_settings(TAMO_HOMING_AGENT, fake_agent(c.mode), c.mode, 120, 30);
+        settings.connect_ms = c.outcome == Outcome::no_connect ? 1500 : connect_ms;
+        const MatchReport report = play(settings);
+        const TeamReport& fake = report.teams[1];
+        EXPECT_EQ(fake.outcome, c.outcome) << c.mode << ": " << fake.detail;
+        EXPECT_EQ(report.teams[0].outcome, Outcome::played) << c.mode;
+        EXPECT_EQ(report.ticks_played, 120) << c.mode;
+        const std::string replay = read_file(report.replay_path);
+        EXPECT_EQ(count_lines(replay), 122) << c.mode;
+        EXPECT_NE(replay.find("\"kind\":\"fault\",\"seat\":1"), std::string::npos) << c.mode;
+        EXPECT_NE(replay.find(std::string("\"outcome\":\"") + outcome_name(c.outcome) + "\""),
+                  std::string::npos);
+        EXPECT_NE(summary_text(report).find(outcome_name(c.outcome)), std::string::npos) << c.mode;
+        // Its heroes stood still from the fault on.
+        const size_t last_tick = replay.rfind("{\"type\":\"tick\"");
+        EXPECT_NE(replay.find("\"order\":-1", last_tick), std::string::npos) << c.mode;
+        if (c.outcome == Outcome::exited && std::string(c.mode) == "exits") {
+            EXPECT_NE(fake.detail.find("exit code 3"), std::string::npos) << fake.detail;
+            EXPECT_NE(read_file(fake.stderr_path).find("fake agent: leaving"), std::string::npos);
+        }
+        if (c.outcome == Outcome::bad_byte) {
+            EXPECT_NE(fake.last_bytes.find("78"), std::string::npos);
+        }
+        fs::remove_all(settings.out_dir);
+    }
+}
+
+TEST(Match, CommandLineExitCodes) {
+    const std::string dir = fresh_dir("cli");
+    fs::create_directories(dir);
+    const std::string out = dir + "/out.txt";
+    const std::string err = dir + "/err.txt";
+    const std::string missing = dir + "/no_such_agent";
+    const std::string match_dir = dir + "/match";
+    EXPECT_EQ(run_program(TAMO_MATCH, {"--agent1", missing.c_str(), "--out", match_dir.c_str()},
+                          out, err),
+              1);
+    EXPECT_NE(read_file(err).find("agent program not found"), std::string::npos) << read_file(err);
+    EXPECT_EQ(run_program(TAMO_MATCH, {"--ticks", "none"}, out, err), 2);
+    // By default tamo_match plays the two editions built beside it.
+    EXPECT_EQ(run_program(TAMO_MATCH,
+                          {"--ticks", "40", "--seed", "9", "--out", match_dir.c_str(), "--json"},
+                          out, err),
+              0)
+        << read_file(err);
+    const std::string json = read_file(out);
+    EXPECT_EQ(json.rfind("{\"host_version\":\"tamo_match", 0), 0u) << json;
+    EXPECT_NE(json.find("\"seed\":9,\"ticks_played\":40,"), std::string::npos);
+    EXPECT_NE(json.find("\"outcome\":\"played\""), std::string::npos);
+    // The program writes the replay's page beside the replay.
+    const std::string page = (fs::path(match_dir) / "replay.html").string();
+    EXPECT_NE(json.find("\"replay_html\":\""), std::string::npos) << json;
+    EXPECT_EQ(json.find("\"replay_html\":\"\""), std::string::npos) << json;
+    EXPECT_GT(fs::file_size(page), fs::file_size(fs::path(match_dir) / "replay.jsonl"));
+    fs::remove_all(dir);
+}

@@ -1,0 +1,100 @@
+#include "host/match/replay_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "json/json_writer.h"
+
+namespace {
+
+std::vector<std::string> read_lines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Writes a replay of `ticks` ticks of seed 3 with everyone standing still; returns its hash.
+uint64_t write_small_replay(const std::string& path, const std::string& agent, int ticks,
+                            bool nudge) {
+    World world = make_world(3);
+    MatchSettings settings;
+    settings.seed = 3;
+    settings.ticks = ticks;
+    TeamReport teams[seat_count] = {};
+    teams[0].agent = agent;
+    teams[0].team_name = "say \"hi\"";
+    ReplayWriter replay{};
+    EXPECT_TRUE(open_replay(replay, path));
+    write_replay_header(replay, world, settings, teams);
+    const bool answered[seat_count] = {true, false};
+    for (int t = 0; t < ticks; ++t) {
+        std::vector<GameEvent> events;
+        if (nudge && t == 1) world.commands[0].orders[0] = order_run;
+        advance_world(world, events);
+        write_replay_tick(replay, world, t, answered, events);
+    }
+    MatchReport report{};
+    report.ticks_played = ticks;
+    report.winner = -1;
+    report.teams[1].outcome = Outcome::no_answer;
+    report.teams[1].detail = "silent";
+    write_replay_result(replay, report);
+    EXPECT_TRUE(close_replay(replay));
+    return replay.hash;
+}
+
+}  // namespace
+
+TEST(JsonText, NumbersReadBackExactly) {
+    for (double v : {0.0, -0.0, 1.0, 0.1, 1.0 / 3.0, -1234.5678e-7, 1e300, 12.000000000000002}) {
+        std::string text;
+        append_json_number(text, v);
+        EXPECT_EQ(std::strtod(text.c_str(), nullptr), v) << text;
+    }
+    std::string text;
+    append_json_number(text, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(text, "null");
+    text.clear();
+    append_json_string(text, "a\"b\\c\n\x01");
+    EXPECT_EQ(text, "\"a\\\"b\\\\c\\u000a\\u0001\"");
+}
+
+TEST(ReplayWriter, HeaderTicksAndResultLines) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "tamo_replay_lines.jsonl").string();
+    write_small_replay(path, "agents/x", 3, false);
+    const auto lines = read_lines(path);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0].rfind("{\"type\":\"header\",\"format\":1,\"host_version\":\"tamo_match", 0),
+              0u);
+    EXPECT_NE(lines[0].find("\"seed\":3,"), std::string::npos);
+    EXPECT_NE(lines[0].find("\"team_name\":\"say \\\"hi\\\"\""), std::string::npos);
+    EXPECT_NE(lines[0].find("\"homes\":[[-900,0],[900,0]]"), std::string::npos);
+    for (int t = 0; t < 3; ++t) {
+        EXPECT_EQ(lines[1 + t].rfind("{\"type\":\"tick\",\"tick\":" + std::to_string(t) + ",", 0),
+                  0u);
+        EXPECT_NE(lines[1 + t].find("\"answered\":true"), std::string::npos);
+        EXPECT_NE(lines[1 + t].find("\"answered\":false"), std::string::npos);
+    }
+    EXPECT_NE(lines[4].find("\"winner\":null"), std::string::npos);
+    EXPECT_NE(lines[4].find("\"outcome\":\"no-answer\",\"detail\":\"silent\""), std::string::npos);
+    std::filesystem::remove(path);
+}
+
+TEST(ReplayWriter, HashCoversThePlayButNotTheAgentPaths) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "tamo_replay_hash.jsonl").string();
+    const uint64_t first = write_small_replay(path, "build/linux/bin/homing/tamo_agent", 4, false);
+    const uint64_t moved = write_small_replay(path, "bin\\homing\\tamo_agent.exe", 4, false);
+    const uint64_t nudged = write_small_replay(path, "build/linux/bin/homing/tamo_agent", 4, true);
+    EXPECT_EQ(first, moved);
+    EXPECT_NE(first, nudged);
+    EXPECT_EQ(hash_text(0x0123456789abcdefull), "0123456789abcdef");
+    std::filesystem::remove(path);
+}
