@@ -62,14 +62,19 @@ Result adopt(int listener, int connection, Pipe*& pipe) {
     return Result::failed;
 }
 
+// A new stream socket and the address that stands for `name`; -1 when either fails.
+int socket_for(const char* name, sockaddr_un& address, socklen_t& length) {
+    if (!pipe_address(name, address, length)) return -1;
+    return socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
 }  // namespace
 
 Result create_pipe_server(const char* name, Pipe*& server) {
     server = nullptr;
     sockaddr_un address{};
     socklen_t length = 0;
-    if (!pipe_address(name, address, length)) return Result::failed;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = socket_for(name, address, length);
     if (fd < 0) return Result::failed;
     if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || listen(fd, 1) != 0) {
         close(fd);
@@ -107,8 +112,7 @@ Result connect_pipe(const char* name, Pipe*& client) {
     client = nullptr;
     sockaddr_un address{};
     socklen_t length = 0;
-    if (!pipe_address(name, address, length)) return Result::failed;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = socket_for(name, address, length);
     if (fd < 0) return Result::failed;
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || !is_our_user(fd)) {
         close(fd);
