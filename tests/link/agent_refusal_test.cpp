@@ -41,7 +41,8 @@ std::vector<RefusedRun> refused_runs() {
         {"no argument", {}, false},
         {"two arguments", {unique_match_id(), "1-1"}, true},
         {"empty id", {""}, false},
-        {"86 characters", {std::string(86, 'a')}, true},
+        // Unique like the others, so that parallel runs never share the pipe.
+        {"86 characters", {(unique_match_id() + std::string(86, 'a')).substr(0, 86)}, true},
         {"space", {"a b"}, false},
         {"slash", {"a/b"}, false},
         {"backslash", {"a\\b"}, false},
