@@ -29,8 +29,9 @@ bool send_to_host(Agent& agent, const void* bytes, int size) {
 }
 
 // Reads until `size` bytes have come, so that a state is never decided from a mixture of two
-// records. False only when the host has gone; a read that fails otherwise (interrupted by a
-// suspension, say) is made again at once.
+// records. False only when the host has gone. A read interrupted by a suspension is made again
+// at once; one that failed otherwise is made again after 1 ms, since the host may recover but
+// a lasting failure must not keep a core busy for the rest of the match.
 bool receive_whole(Agent& agent, void* buffer, int size) {
     auto* next = static_cast<uint8_t*>(buffer);
     int left = size;
@@ -38,6 +39,7 @@ bool receive_whole(Agent& agent, void* buffer, int size) {
         int count = 0;
         const platform::Result result = platform::read_some(agent.host_pipe, next, left, count);
         if (result == platform::Result::gone) return false;
+        if (result == platform::Result::failed) platform::sleep_ms(1);
         next += count;
         left -= count;
     }
@@ -129,7 +131,8 @@ int run_agent(int argc, const platform::ArgChar* const* argv, DecideFn decide) {
         control_loop(agent, decision_thread, platform::block_bytes(block));
     // The decision thread is neither resumed nor awaited, and the pipe is left to the
     // system: returning ends the process wherever the thread stands.
-    platform::close_shared_block(block, false);
+    // A block that this agent made itself (no host made one) goes with it.
+    platform::close_shared_block(block, platform::created_block(block));
     platform::release_thread(decision_thread);
     return 0;
 }

@@ -196,7 +196,8 @@ bool waiting_for_registration(const Match& match) {
 
 void connect_agents(Match& match) {
     const int64_t deadline = platform::monotonic_ms() + match.settings.connect_ms;
-    while (waiting_for_registration(match) && platform::monotonic_ms() < deadline) {
+    while (waiting_for_registration(match) && platform::monotonic_ms() < deadline &&
+           match_stop_requested == 0) {
         for (int seat = 0; seat < seat_count; ++seat) {
             if (!match.seats[seat].active) pump(match, seat, 5);
         }
@@ -255,6 +256,15 @@ void play_turn(Match& match) {
             drop_seat(match, seat, Outcome::no_answer, detail);
         }
     }
+}
+
+// An agent maps the control block after its registration and before its first state
+// request, so once every seat has asked for a state (or faulted) the name has done its work.
+bool have_mapped_the_block(const Match& match) {
+    for (const Seat& s : match.seats) {
+        if (!s.faulted && s.last_sent_tick < 0) return false;
+    }
+    return true;
 }
 
 // The end signal, a grace period, then only our own agents are ended.
@@ -381,9 +391,16 @@ bool run_match(const MatchSettings& settings, MatchReport& report, std::string& 
     if (ready) {
         write_replay_header(replay, match.world, settings, report.teams);
         match.playing = true;
+        bool block_named = true;
         while (match.world.tick < settings.ticks && match_stop_requested == 0) {
             const int32_t tick = match.world.tick;
             play_turn(match);
+            if (block_named && have_mapped_the_block(match)) {
+                // Nothing left to open it by name: a host that is killed from here on
+                // leaves nothing behind in the system's shared memory.
+                platform::remove_block_name(control);
+                block_named = false;
+            }
             note_commands(match.world, match.behaviour, match.events);
             advance_world(match.world, match.events);
             bool answered[seat_count];

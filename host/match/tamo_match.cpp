@@ -152,6 +152,10 @@ int main(int argc, char** argv) {
         games.push_back(std::move(report));
         if (match_stop_requested != 0) break;
     }
+    if (games.empty()) {  // stopped before the first game had started
+        std::fputs("tamo_match: stopped before a game was played\n", stderr);
+        return 130;
+    }
     if (options.json) {
         std::puts((options.games == 1 ? summary_json(games[0]) : series_json(games)).c_str());
     } else if (options.games > 1) {

@@ -47,6 +47,7 @@ bool is_gone(int error) {
 }
 
 Result failure(int error) {
+    if (error == EINTR) return Result::interrupted;
     return is_gone(error) ? Result::gone : Result::failed;
 }
 

@@ -2,7 +2,9 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +36,19 @@ int current_process_id() {
     return static_cast<int>(getpid());
 }
 
+namespace {
+
+// In the child, between fork and exec: the program starts with descriptors 0 to 2 and
+// nothing else of ours, however the others were opened (a file of another game, say).
+// They are marked close-on-exec rather than closed, so that the exec report's pipe still
+// works if the exec fails.
+void keep_only_standard_streams(int descriptor_limit) {
+    if (close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) == 0) return;
+    for (int fd = 3; fd < descriptor_limit; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);  // before 5.11
+}
+
+}  // namespace
+
 struct Process {
     pid_t id;
     bool running;
@@ -64,6 +79,11 @@ Result start_process(const char* program, const char* const* args, int arg_count
     int exec_report[2] = {-1, -1};  // closes on a successful exec; carries errno otherwise
     const bool ready =
         error_fd >= 0 && output_fd >= 0 && input_fd >= 0 && pipe2(exec_report, O_CLOEXEC) == 0;
+    rlimit descriptors{};
+    const int descriptor_limit =
+        getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur < 1048576
+            ? static_cast<int>(descriptors.rlim_cur)
+            : 1048576;
     const pid_t parent = getpid();
     const pid_t pid = ready ? fork() : -1;
     if (pid == 0) {
@@ -73,6 +93,7 @@ Result start_process(const char* program, const char* const* args, int arg_count
         dup2(input_fd, 0);
         dup2(output_fd, 1);
         dup2(error_fd, 2);
+        keep_only_standard_streams(descriptor_limit);
         execv(program, argv);
         const int error = errno;
         (void)!write(exec_report[1], &error, sizeof error);

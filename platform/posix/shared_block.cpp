@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <new>
@@ -16,15 +17,18 @@ struct SharedBlock {
     volatile uint8_t* bytes;
     size_t size;
     int fd;          // the object's descriptor; -1 for a private block
-    char path[128];  // "/" + name; empty for a private block
+    char path[128];  // "/" + name; empty for a private block or once the name is removed
+    bool created;
 };
 
 namespace {
 
-// Opens or creates the object, grows it to `size` bytes when smaller and maps it shared.
+// Creates or opens the object, grows it to `size` bytes when smaller and maps it shared.
 // Null on failure; on success `fd` holds the object's descriptor.
-void* map_object(const char* path, size_t size, int& fd) {
-    fd = shm_open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+void* map_object(const char* path, size_t size, int& fd, bool& created) {
+    fd = shm_open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = shm_open(path, O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) return nullptr;
     struct stat info {};
     void* view = MAP_FAILED;
@@ -40,7 +44,7 @@ void* map_object(const char* path, size_t size, int& fd) {
 }  // namespace
 
 Result open_shared_block(const char* name, int size, SharedBlock*& block) {
-    block = new (std::nothrow) SharedBlock{nullptr, static_cast<size_t>(size), -1, {}};
+    block = new (std::nothrow) SharedBlock{nullptr, static_cast<size_t>(size), -1, {}, true};
     if (block == nullptr) return Result::failed;
     void* view = nullptr;
     if (name[0] == '\0') {
@@ -49,7 +53,7 @@ Result open_shared_block(const char* name, int size, SharedBlock*& block) {
         if (view == MAP_FAILED) view = nullptr;
     } else if (std::snprintf(block->path, sizeof block->path, "/%s", name) <
                static_cast<int>(sizeof block->path)) {
-        view = map_object(block->path, block->size, block->fd);
+        view = map_object(block->path, block->size, block->fd, block->created);
     }
     if (view == nullptr) {
         delete block;
@@ -62,6 +66,15 @@ Result open_shared_block(const char* name, int size, SharedBlock*& block) {
 
 volatile uint8_t* block_bytes(SharedBlock* block) {
     return block->bytes;
+}
+
+bool created_block(SharedBlock* block) {
+    return block->created;
+}
+
+void remove_block_name(SharedBlock* block) {
+    if (block->path[0] != '\0') shm_unlink(block->path);
+    block->path[0] = '\0';
 }
 
 void close_shared_block(SharedBlock*& block, bool remove_name) {

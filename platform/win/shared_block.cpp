@@ -10,6 +10,7 @@ namespace platform {
 struct SharedBlock {
     volatile uint8_t* bytes;
     HANDLE mapping;
+    bool created;
 };
 
 Result open_shared_block(const char* name, int size, SharedBlock*& block) {
@@ -18,9 +19,11 @@ Result open_shared_block(const char* name, int size, SharedBlock*& block) {
     HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                         static_cast<DWORD>(size), name);
     if (mapping == nullptr) return Result::failed;
+    const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
     void* view = MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0);
     if (view != nullptr) {
-        block = new (std::nothrow) SharedBlock{static_cast<volatile uint8_t*>(view), mapping};
+        block =
+            new (std::nothrow) SharedBlock{static_cast<volatile uint8_t*>(view), mapping, created};
         if (block != nullptr) return Result::ok;
         UnmapViewOfFile(view);
     }
@@ -31,6 +34,12 @@ Result open_shared_block(const char* name, int size, SharedBlock*& block) {
 volatile uint8_t* block_bytes(SharedBlock* block) {
     return block->bytes;
 }
+
+bool created_block(SharedBlock* block) {
+    return block->created;
+}
+
+void remove_block_name(SharedBlock*) {}
 
 void close_shared_block(SharedBlock*& block, bool) {
     if (block == nullptr) return;

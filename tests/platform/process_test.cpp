@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/platform/test_names.h"
+
 namespace {
 
 TEST(Process, RefusesAProgramThatDoesNotExist) {
@@ -16,5 +23,30 @@ TEST(Process, RefusesAProgramThatDoesNotExist) {
     EXPECT_EQ(platform::wait_process(child, 0, code), platform::Result::failed);
     platform::kill_process(child);  // harmless on a process that never started
 }
+
+#ifndef _WIN32
+// A child starts with its standard streams and nothing else of ours, even a file that we
+// opened without close-on-exec (as C's fopen does).
+TEST(Process, AChildInheritsOnlyItsStandardStreams) {
+    const std::string listing = "process_fds_" + std::to_string(platform::current_process_id());
+    std::FILE* ours = std::fopen((listing + ".held").c_str(), "wb");
+    ASSERT_NE(ours, nullptr);
+    // The shell lists its own descriptors before it opens anything for itself.
+    const char* args[] = {"-c", "ls /proc/$$/fd"};
+    platform::Process* child = nullptr;
+    ASSERT_EQ(platform::start_process("/bin/sh", args, 2, nullptr, listing.c_str(), nullptr, child),
+              platform::Result::ok);
+    int code = -1;
+    EXPECT_EQ(platform::wait_process(child, 10000, code), platform::Result::ok);
+    platform::kill_process(child);
+    std::fclose(ours);
+    std::ifstream in(listing);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "0\n1\n2\n");
+    std::remove(listing.c_str());
+    std::remove((listing + ".held").c_str());
+}
+#endif
 
 }  // namespace

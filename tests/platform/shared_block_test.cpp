@@ -31,6 +31,30 @@ TEST(SharedBlock, OpensOfOneNameShareTheirBytes) {
     platform::close_shared_block(creator, true);
 }
 
+// The opener that made a block knows it; once the name is removed, the block stays shared by
+// those who have it and the next open of the name makes a new one.
+TEST(SharedBlock, TellsWhoMadeItAndLetsTheNameGoEarly) {
+    const std::string name = unique_test_id();
+    platform::SharedBlock* creator = nullptr;
+    platform::SharedBlock* opener = nullptr;
+    ASSERT_EQ(platform::open_shared_block(name.c_str(), block_size, creator), platform::Result::ok);
+    ASSERT_EQ(platform::open_shared_block(name.c_str(), block_size, opener), platform::Result::ok);
+    EXPECT_TRUE(platform::created_block(creator));
+    EXPECT_FALSE(platform::created_block(opener));
+    platform::remove_block_name(creator);
+    platform::block_bytes(creator)[0] = 'E';
+    EXPECT_EQ(platform::block_bytes(opener)[0], 'E');
+#ifndef _WIN32  // on Windows the name lives while any handle is open
+    platform::SharedBlock* later = nullptr;
+    ASSERT_EQ(platform::open_shared_block(name.c_str(), block_size, later), platform::Result::ok);
+    EXPECT_TRUE(platform::created_block(later));
+    EXPECT_EQ(platform::block_bytes(later)[0], 0);
+    platform::close_shared_block(later, true);
+#endif
+    platform::close_shared_block(opener, false);
+    platform::close_shared_block(creator, true);
+}
+
 TEST(SharedBlock, AnEmptyNameGivesAPrivateBlock) {
     platform::SharedBlock* first = nullptr;
     platform::SharedBlock* second = nullptr;
