@@ -4,8 +4,8 @@
 namespace platform {
 
 enum class Result {
-    ok,       // done
-    timeout,  // the deadline passed first
+    ok,           // done
+    timeout,      // the deadline passed first
     gone,         // the other end closed, broke or disconnected
     interrupted,  // a signal cut a blocking call short: trying again at once is right
     failed,       // refused, or failed for another reason
