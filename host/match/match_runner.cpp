@@ -30,6 +30,9 @@ struct Seat {
     int32_t misses_in_row = 0;
     std::FILE* states = nullptr;
     std::FILE* commands = nullptr;
+    std::FILE* errors = nullptr;  // its standard error, kept up to stderr_cap_bytes
+    int64_t errors_kept = 0;
+    bool errors_end_line = true;  // the last byte kept ended a line
 };
 
 struct Match {
@@ -52,6 +55,45 @@ std::string make_match_name() {
     std::snprintf(text, sizeof text, "tm%d_%08x", platform::current_process_id(),
                   static_cast<unsigned>(entropy()));
     return text;
+}
+
+// Keeps an agent's standard error up to the cap and drops the rest, so that an agent that
+// floods it cannot fill the disk; the cut is marked once, on a line of its own.
+void keep_errors(Seat& s, TeamReport& team, const char* bytes, int count) {
+    const int64_t room = stderr_cap_bytes - s.errors_kept;
+    const int kept = room < count ? static_cast<int>(room) : count;
+    if (kept > 0) {
+        std::fwrite(bytes, 1, static_cast<size_t>(kept), s.errors);
+        s.errors_kept += kept;
+        s.errors_end_line = bytes[kept - 1] == '\n';
+    }
+    if (kept == count || team.stderr_truncated) return;
+    std::fprintf(s.errors, "%s[tamo_match: standard error cut at %lld bytes]\n",
+                 s.errors_end_line ? "" : "\n", static_cast<long long>(stderr_cap_bytes));
+    team.stderr_truncated = true;
+}
+
+// Takes what one agent has written on its standard error since the last call, without
+// waiting, a bounded amount at a time so that a flood cannot hold up the match. Gone once
+// the agent and all it started have closed the stream.
+platform::Result drain_errors(Match& match, int seat) {
+    Seat& s = match.seats[seat];
+    if (s.errors == nullptr) return platform::Result::failed;
+    char bytes[4096];
+    int count = 0;
+    platform::Result read = platform::Result::ok;
+    for (int pass = 0; pass < 16; ++pass) {
+        read = platform::read_process_errors(s.child, bytes, sizeof bytes, count);
+        if (read != platform::Result::ok || count == 0) break;
+        keep_errors(s, match.report.teams[seat], bytes, count);
+    }
+    std::fflush(s.errors);
+    return read;
+}
+
+// Called often while agents run: a full pipe makes the agent wait in its next write.
+void drain_errors(Match& match) {
+    for (int seat = 0; seat < seat_count; ++seat) drain_errors(match, seat);
 }
 
 void drop_seat(Match& match, int seat, Outcome outcome, const std::string& detail) {
@@ -198,6 +240,7 @@ void connect_agents(Match& match) {
     const int64_t deadline = platform::monotonic_ms() + match.settings.connect_ms;
     while (waiting_for_registration(match) && platform::monotonic_ms() < deadline &&
            match_stop_requested == 0) {
+        drain_errors(match);
         for (int seat = 0; seat < seat_count; ++seat) {
             if (!match.seats[seat].active) pump(match, seat, 5);
         }
@@ -227,7 +270,9 @@ bool all_answered(const Match& match) {
 // Serves both agents until both have answered this tick or its deadline has passed.
 void play_turn(Match& match) {
     const int64_t deadline = platform::monotonic_ms() + match.settings.turn_ms;
+    drain_errors(match);
     while (!all_answered(match) && platform::monotonic_ms() < deadline) {
+        drain_errors(match);
         bool heard = false;
         for (int seat = 0; seat < seat_count; ++seat) heard = pump(match, seat, 0) || heard;
         if (heard) continue;
@@ -267,31 +312,37 @@ bool have_mapped_the_block(const Match& match) {
     return true;
 }
 
-// The end signal, a grace period, then only our own agents are ended.
-void end_agents(Match& match, platform::SharedBlock* control) {
-    if (control != nullptr) platform::block_bytes(control)[0] = signal_end;
-    const int64_t deadline = platform::monotonic_ms() + grace_ms;
-    for (Seat& s : match.seats) {
-        int code = 0;
-        while (platform::monotonic_ms() < deadline &&
-               platform::wait_process(s.child, 10, code) == platform::Result::timeout) {
-        }
-        platform::kill_process(s.child);
-        platform::close_pipe(s.pipe);
-    }
-}
-
-void cap_stderr(TeamReport& team) {
-    std::error_code failed;
-    const auto size = fs::file_size(team.stderr_path, failed);
-    if (failed || size <= static_cast<uintmax_t>(stderr_cap_bytes)) return;
-    fs::resize_file(team.stderr_path, static_cast<uintmax_t>(stderr_cap_bytes), failed);
-    team.stderr_truncated = !failed;
-}
-
 void close_file(std::FILE*& file) {
     if (file != nullptr) std::fclose(file);
     file = nullptr;
+}
+
+// The end signal, a grace period, then only our own agents are ended, with whatever they
+// started, and the rest of their standard error is kept.
+void end_agents(Match& match, platform::SharedBlock* control) {
+    if (control != nullptr) platform::block_bytes(control)[0] = signal_end;
+    const int64_t deadline = platform::monotonic_ms() + grace_ms;
+    for (int seat = 0; seat < seat_count; ++seat) {
+        Seat& s = match.seats[seat];
+        int code = 0;
+        while (platform::monotonic_ms() < deadline &&
+               platform::wait_process(s.child, 10, code) == platform::Result::timeout) {
+            drain_errors(match);
+        }
+        if (platform::stop_process(s.child) == platform::Result::timeout) {
+            std::fprintf(stderr, "tamo_match: the system did not end agent %s\n",
+                         match.report.teams[seat].match_id.c_str());
+        }
+        // Everything that could write the stream has ended: read it to its end, bounded in
+        // case something escaped our reach and still holds it.
+        const int64_t drained_by = platform::monotonic_ms() + 500;
+        while (drain_errors(match, seat) == platform::Result::ok &&
+               platform::remaining_ms(drained_by) > 0)
+            platform::sleep_ms(1);
+        platform::kill_process(s.child);
+        close_file(s.errors);
+        platform::close_pipe(s.pipe);
+    }
 }
 
 void finish_report(Match& match) {
@@ -356,10 +407,15 @@ bool prepare(Match& match, const std::string& name, platform::SharedBlock*& cont
 bool start_agents(Match& match, std::string& error) {
     for (int seat = 0; seat < seat_count; ++seat) {
         const TeamReport& team = match.report.teams[seat];
+        Seat& s = match.seats[seat];
+        s.errors = std::fopen(team.stderr_path.c_str(), "wb");
+        if (s.errors == nullptr) {
+            error = "cannot write " + team.stderr_path;
+            return false;
+        }
         const char* args[] = {team.match_id.c_str()};
-        if (platform::start_process(team.agent.c_str(), args, 1, nullptr, nullptr,
-                                    team.stderr_path.c_str(),
-                                    match.seats[seat].child) != platform::Result::ok) {
+        if (platform::start_process(team.agent.c_str(), args, 1, nullptr, nullptr, nullptr, s.child,
+                                    true) != platform::Result::ok) {
             error = "cannot start the agent program " + team.agent;
             return false;
         }
@@ -417,7 +473,6 @@ bool run_match(const MatchSettings& settings, MatchReport& report, std::string& 
     for (int seat = 0; seat < seat_count; ++seat) {
         close_file(match.seats[seat].states);
         close_file(match.seats[seat].commands);
-        cap_stderr(report.teams[seat]);
     }
     if (!ready) return false;
 

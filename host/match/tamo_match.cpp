@@ -5,6 +5,7 @@
 #include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "host/match/match_runner.h"
 #include "host/match/summary.h"
+#include "platform/process.h"
 #include "viewer/replay_html.h"
 
 namespace fs = std::filesystem;
@@ -117,6 +119,9 @@ void stop_match(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Whatever an agent started and left behind comes to us, and is ended as we leave.
+    platform::adopt_descendants();
+    std::atexit(platform::end_all_children);
     std::signal(SIGINT, stop_match);
     std::signal(SIGTERM, stop_match);
     Options options;

@@ -29,7 +29,8 @@ int current_process_id() {
 
 struct Process {
     HANDLE handle;
-    HANDLE job;
+    HANDLE job;          // null when the system would not put the process into it
+    HANDLE errors_read;  // the read end of its standard error, when captured; else null
     bool running;
     int exit_code;  // once it has ended
 };
@@ -95,9 +96,68 @@ void close_if_open(HANDLE& handle) {
 
 }  // namespace
 
+namespace {
+
+// How long ending a process may take before we give up on it.
+constexpr DWORD end_wait_ms = 5000;
+
+// The child's standard error: a file, a pipe to us, or our own (the null device when we
+// have none). Inheritable, for the moment of the start; `errors_read` gets the pipe's other
+// end, which the child must not inherit.
+HANDLE open_error_stream(const char* stderr_path, bool capture_errors, HANDLE& errors_read) {
+    errors_read = nullptr;
+    if (stderr_path != nullptr) return open_inheritable(stderr_path, true);
+    if (capture_errors) {
+        SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        HANDLE write_end = nullptr;
+        if (!CreatePipe(&errors_read, &write_end, &inherit, 0)) {
+            errors_read = nullptr;
+            return INVALID_HANDLE_VALUE;
+        }
+        SetHandleInformation(errors_read, HANDLE_FLAG_INHERIT, 0);
+        return write_end;
+    }
+    HANDLE ours = GetStdHandle(STD_ERROR_HANDLE);
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    if (ours == nullptr || ours == INVALID_HANDLE_VALUE ||
+        !DuplicateHandle(GetCurrentProcess(), ours, GetCurrentProcess(), &copy, 0, TRUE,
+                         DUPLICATE_SAME_ACCESS))
+        return open_inheritable(nullptr, true);
+    return copy;
+}
+
+// Creates the process suspended with exactly `handles` inherited (all inheritable and
+// distinct), so that it gets no other handle of ours, whatever another thread opens.
+bool create_suspended(wchar_t* application, wchar_t* line, HANDLE (&handles)[3],
+                      PROCESS_INFORMATION& info) {
+    alignas(16) unsigned char storage[256];
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    if (size == 0 || size > sizeof storage) return false;
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage);
+    if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size)) return false;
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = handles[0];
+    startup.StartupInfo.hStdOutput = handles[1];
+    startup.StartupInfo.hStdError = handles[2];
+    startup.lpAttributeList = attributes;
+    const bool created =
+        UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles,
+                                  sizeof handles, nullptr, nullptr) &&
+        CreateProcessW(application, line, nullptr, nullptr, TRUE,
+                       CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                       nullptr, &startup.StartupInfo, &info);
+    DeleteProcThreadAttributeList(attributes);
+    return created;
+}
+
+}  // namespace
+
 Result start_process(const char* program, const char* const* args, int arg_count,
                      const char* stdin_path, const char* stdout_path, const char* stderr_path,
-                     Process*& process) {
+                     Process*& process, bool capture_errors) {
     process = nullptr;
     if (arg_count < 0 || arg_count > max_process_args) return Result::failed;
     wchar_t line[8192];  // writable: CreateProcessW may change the command line in place
@@ -108,7 +168,7 @@ Result start_process(const char* program, const char* const* args, int arg_count
         if (!widen(args[i], wide) || !append_argument(line, 8192, wide)) return Result::failed;
     wchar_t application[max_path_length];
     widen(program, application);
-    Process* started = new (std::nothrow) Process{nullptr, nullptr, false, 0};
+    Process* started = new (std::nothrow) Process{nullptr, nullptr, nullptr, false, 0};
     if (started == nullptr) return Result::failed;
 
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
@@ -120,74 +180,95 @@ Result start_process(const char* program, const char* const* args, int arg_count
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
 
-    HANDLE input = open_inheritable(stdin_path, false);
-    HANDLE output = open_inheritable(stdout_path, true);
-    HANDLE error =
-        stderr_path != nullptr ? open_inheritable(stderr_path, true) : INVALID_HANDLE_VALUE;
-    bool own_error = error != INVALID_HANDLE_VALUE;
-    if (stderr_path == nullptr) {
-        // Share our own standard error, inheritable for the moment of the start.
-        if (DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_ERROR_HANDLE),
-                            GetCurrentProcess(), &error, 0, TRUE, DUPLICATE_SAME_ACCESS))
-            own_error = true;
-        else
-            error = nullptr;
-    }
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input;
-    startup.hStdOutput = output;
-    startup.hStdError = error;
+    // Each opened on its own, so the three are always distinct handles.
+    HANDLE errors_read = nullptr;
+    HANDLE handles[3] = {open_inheritable(stdin_path, false), open_inheritable(stdout_path, true),
+                         open_error_stream(stderr_path, capture_errors, errors_read)};
+    bool handles_ready = true;
+    for (HANDLE handle : handles) handles_ready = handles_ready && handle != INVALID_HANDLE_VALUE;
     PROCESS_INFORMATION info{};
-    const bool handles_ready = input != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE &&
-                               (stderr_path == nullptr || own_error);
-    const bool launched = handles_ready && CreateProcessW(application, line, nullptr, nullptr, TRUE,
-                                                          CREATE_SUSPENDED | CREATE_NO_WINDOW,
-                                                          nullptr, nullptr, &startup, &info) != 0;
-    if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
-    if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
-    if (own_error) CloseHandle(error);
+    const bool launched = handles_ready && create_suspended(application, line, handles, info);
+    for (HANDLE& handle : handles) close_if_open(handle);
     if (!launched) {
+        close_if_open(errors_read);
         CloseHandle(job);
         delete started;
         return Result::failed;
     }
-    // Into the job before it runs a single instruction, so nothing it starts escapes.
-    AssignProcessToJobObject(job, info.hProcess);
+    // Into the job before it runs a single instruction, so nothing it starts escapes. When
+    // the system refuses (a job of ours that forbids it), the process is ended on its own.
+    if (!AssignProcessToJobObject(job, info.hProcess)) close_if_open(job);
     ResumeThread(info.hThread);
     CloseHandle(info.hThread);
-    *started = {info.hProcess, job, true, 0};
+    *started = {info.hProcess, job, errors_read, true, 0};
     process = started;
     return Result::ok;
 }
+
+Result read_process_errors(Process* process, void* buffer, int size, int& count) {
+    count = 0;
+    if (process == nullptr || process->errors_read == nullptr || size <= 0) return Result::failed;
+    // Peek first: a read on an empty anonymous pipe would wait for the child's next write.
+    DWORD waiting = 0;
+    if (!PeekNamedPipe(process->errors_read, nullptr, 0, nullptr, &waiting, nullptr))
+        return GetLastError() == ERROR_BROKEN_PIPE ? Result::gone : Result::failed;
+    if (waiting == 0) return Result::ok;
+    DWORD got = 0;
+    const DWORD wanted = waiting < static_cast<DWORD>(size) ? waiting : static_cast<DWORD>(size);
+    if (!ReadFile(process->errors_read, buffer, wanted, &got, nullptr))
+        return GetLastError() == ERROR_BROKEN_PIPE ? Result::gone : Result::failed;
+    count = static_cast<int>(got);
+    return Result::ok;
+}
+
+namespace {
+
+// The process has ended: end whatever it left in its job too, and keep its exit code.
+void note_end(Process* process) {
+    DWORD code = 0;
+    GetExitCodeProcess(process->handle, &code);
+    process->exit_code = static_cast<int>(code);
+    process->running = false;
+    if (process->job != nullptr) TerminateJobObject(process->job, 1);
+    close_if_open(process->handle);
+    close_if_open(process->job);
+}
+
+}  // namespace
 
 Result wait_process(Process* process, int timeout_ms, int& exit_code) {
     if (process == nullptr) return Result::failed;
     if (process->running) {
         if (WaitForSingleObject(process->handle, static_cast<DWORD>(timeout_ms)) != WAIT_OBJECT_0)
             return Result::timeout;
-        DWORD code = 0;
-        GetExitCodeProcess(process->handle, &code);
-        process->exit_code = static_cast<int>(code);
-        process->running = false;
-        close_if_open(process->handle);
-        close_if_open(process->job);  // kill-on-close ends whatever it left behind
+        note_end(process);
     }
     exit_code = process->exit_code;
     return Result::ok;
 }
 
+Result stop_process(Process* process) {
+    if (process == nullptr) return Result::failed;
+    if (!process->running) return Result::ok;
+    if (process->job == nullptr || !TerminateJobObject(process->job, 1))
+        TerminateProcess(process->handle, 1);
+    if (WaitForSingleObject(process->handle, end_wait_ms) != WAIT_OBJECT_0) return Result::timeout;
+    note_end(process);
+    return Result::ok;
+}
+
 void kill_process(Process*& process) {
     if (process == nullptr) return;
-    if (process->running) {
-        TerminateJobObject(process->job, 1);
-        WaitForSingleObject(process->handle, INFINITE);
-    }
+    stop_process(process);
     close_if_open(process->handle);
     close_if_open(process->job);
+    close_if_open(process->errors_read);
     delete process;
     process = nullptr;
 }
+
+void adopt_descendants() {}
+
+void end_all_children() {}
 
 }  // namespace platform

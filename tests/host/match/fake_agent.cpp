@@ -8,6 +8,10 @@
 #include "platform/clock.h"
 #include "platform/pipe.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace {
 
 enum Mode {
@@ -17,8 +21,22 @@ enum Mode {
     stops_mid_record,
     exits,
     crashes,
-    never_answers
+    never_answers,
+    floods_errors,        // plays on while writing megabytes to its standard error
+    leaves_a_child,       // starts a child that writes on, then ends by itself (Linux)
+    connects_twice,       // a second connection, and texts with control characters and no end
+    answers_at_deadline,  // valid commands, each sent just about as the turn's time runs out
 };
+
+// The registration of connects_twice: control characters and every slot filled to its end.
+void fill_hostile_registration(RegistrationRecord& record) {
+    for (char16_t& unit : record.team_name) unit = u'\x07';
+    record.team_name[1] = u'\n';
+    record.team_name[2] = u'\x1b';
+    for (auto& name : record.hero_names)
+        for (char16_t& unit : name) unit = u'H';
+    for (char16_t& unit : record.contact) unit = u'\r';
+}
 
 void stall() {
     for (;;) platform::sleep_ms(1000);  // until the host ends us
@@ -69,7 +87,9 @@ int main(int argc, char** argv) {
     const Mode mode = static_cast<Mode>(FAKE_MODE);
     if (argc != 2 || mode == never_connects) stall();
     char name[pipe_name_capacity];
-    platform::Pipe* pipe = nullptr;
+    // The connections last as long as the fake, which ends with them open, as an agent that
+    // quits may: held here, they are reachable to the end and no leak.
+    static platform::Pipe* pipe = nullptr;
     if (!make_pipe_name(argv[1], name) ||
         platform::connect_pipe(name, pipe) != platform::Result::ok)
         return 1;
@@ -77,8 +97,59 @@ int main(int argc, char** argv) {
         send(pipe, "hi!!", 4);
         stall();
     }
+    if (mode == connects_twice) {
+        static platform::Pipe* second = nullptr;
+        if (platform::connect_pipe(name, second) == platform::Result::ok) {
+            std::fprintf(stderr, "fake agent: a second connection was accepted\n");
+            send(second, greeting_bytes, sizeof greeting_bytes);
+        }
+        send(pipe, greeting_bytes, sizeof greeting_bytes);
+        RegistrationRecord record;
+        fill_hostile_registration(record);
+        send(pipe, &record, sizeof record);
+        for (;;)
+            if (!play_turn(pipe)) return 0;
+    }
     register_team(pipe);
     if (mode == never_answers) stall();
+    if (mode == floods_errors) {
+        static char noise[64 * 1024];
+        std::memset(noise, 'n', sizeof noise);
+        for (;;) {
+            for (int k = 0; k < 4; ++k) std::fwrite(noise, 1, sizeof noise, stderr);
+            if (!play_turn(pipe)) return 0;
+        }
+    }
+    if (mode == answers_at_deadline) {
+        // The tests give this agent 30 ms turns: it answers between 27 and 33 ms after each
+        // state, so some answers arrive just before the deadline and some just after.
+        for (int turn = 0;; ++turn) {
+            send(pipe, &state_request_byte, 1);
+            WorldState state;
+            if (!receive(pipe, &state, sizeof state)) return 0;
+            platform::sleep_ms(27 + turn % 7);
+            CommandRecord command;
+            std::memset(&command, 0, sizeof command);
+            for (int i = 0; i < hero_count; ++i) command.orders[i] = order_travel;
+            send(pipe, &command_marker_byte, 1);
+            send(pipe, &command, sizeof command);
+        }
+    }
+#ifndef _WIN32
+    if (mode == leaves_a_child) {
+        // A child of its own, in the agent's process group, that says who it is and writes on.
+        const pid_t child = fork();
+        if (child == 0) {
+            execl("/bin/sh", "sh", "-c", "while :; do echo child >&2; sleep 0.01; done",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::fprintf(stderr, "child %d\n", static_cast<int>(child));
+        std::fflush(stderr);
+        for (int turn = 0; turn < 5; ++turn) play_turn(pipe);
+        return 0;
+    }
+#endif
     for (int turn = 0; turn < 5; ++turn) play_turn(pipe);
     switch (mode) {
         case unknown_byte:

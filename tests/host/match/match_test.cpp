@@ -2,14 +2,21 @@
 // misbehave in one way each.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "host/match/match_runner.h"
 #include "host/match/summary.h"
 #include "platform/process.h"
+
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -62,10 +69,23 @@ MatchSettings match_settings(const std::string& agent0, const std::string& agent
     return settings;
 }
 
+// In a sanitized build an agent reports a fault on its standard error, and a leak only as it
+// ends, which the match's grace period leaves it time to do; its exit code is seen by no one.
+bool has_sanitizer_report(const std::string& errors) {
+    return errors.find("runtime error") != std::string::npos ||
+           errors.find("Sanitizer") != std::string::npos;
+}
+
 MatchReport play(const MatchSettings& settings) {
     MatchReport report;
     std::string error;
     EXPECT_TRUE(run_match(settings, report, error)) << error;
+    for (int seat = 0; seat < seat_count; ++seat) {
+        const std::string& agent = settings.agents[seat];
+        if (agent != TAMO_HOMING_AGENT && agent != TAMO_CHASE_AGENT) continue;
+        const std::string errors = read_file(report.teams[seat].stderr_path);
+        EXPECT_FALSE(has_sanitizer_report(errors)) << agent << ":\n" << errors;
+    }
     return report;
 }
 
@@ -242,3 +262,111 @@ TEST(Match, CommandLineExitCodes) {
     EXPECT_GT(fs::file_size(page), fs::file_size(fs::path(match_dir) / "replay.jsonl"));
     fs::remove_all(dir);
 }
+
+// Hostile agents: whatever they do, the match ends on time, its replay is written, and
+// nothing of theirs outlives it.
+std::uintmax_t largest_stderr_file(const std::string& dir) {
+    std::uintmax_t largest = 0;
+    std::error_code failed;
+    for (const auto& entry : fs::directory_iterator(dir, failed)) {
+        if (entry.path().extension() != ".stderr") continue;
+        const std::uintmax_t size = fs::file_size(entry.path(), failed);
+        if (!failed && size > largest) largest = size;
+    }
+    return largest;
+}
+
+TEST(Match, AnAgentThatFloodsItsStandardErrorIsCutWhileItPlays) {
+    const MatchSettings settings =
+        match_settings(TAMO_HOMING_AGENT, fake_agent("floods_errors"), "floods", 150, 1000);
+    // Watched from outside while the match runs: the cap holds during the match, not only
+    // at its end.
+    std::atomic<bool> playing{true};
+    std::atomic<std::uintmax_t> largest{0};
+    std::thread watcher([&] {
+        while (playing.load()) {
+            const std::uintmax_t size = largest_stderr_file(settings.out_dir);
+            if (size > largest.load()) largest.store(size);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    const MatchReport report = play(settings);
+    playing.store(false);
+    watcher.join();
+    const TeamReport& flood = report.teams[1];
+    EXPECT_EQ(flood.outcome, Outcome::played) << flood.detail;
+    EXPECT_EQ(report.ticks_played, 150);
+    EXPECT_TRUE(flood.stderr_truncated);
+    const std::uintmax_t kept = fs::file_size(flood.stderr_path);
+    EXPECT_GE(kept, static_cast<std::uintmax_t>(stderr_cap_bytes));
+    EXPECT_LT(kept, static_cast<std::uintmax_t>(stderr_cap_bytes) + 200);
+    EXPECT_LT(largest.load(), static_cast<std::uintmax_t>(stderr_cap_bytes) + 200)
+        << "the standard error grew past its cap during the match";
+    fs::remove_all(settings.out_dir);
+}
+
+TEST(Match, HostileRegistrationsAndLateAnswersLeaveASoundRecord) {
+    const struct {
+        const char* mode;
+        int32_t turn_ms;
+    } cases[] = {{"connects_twice", 1000}, {"answers_at_deadline", 30}};
+    for (const auto& c : cases) {
+        const int32_t ticks = 120;
+        const MatchSettings settings =
+            match_settings(TAMO_HOMING_AGENT, fake_agent(c.mode), c.mode, ticks, c.turn_ms);
+        const MatchReport report = play(settings);
+        EXPECT_EQ(report.ticks_played, ticks) << c.mode;
+        EXPECT_EQ(report.teams[0].outcome, Outcome::played) << c.mode;
+        const std::string replay = read_file(report.replay_path);
+        EXPECT_EQ(count_lines(replay), ticks + 2) << c.mode;
+        EXPECT_EQ(fs::file_size(agent_file(report.teams[1], ".commands")) % sizeof(CommandRecord),
+                  0u)
+            << c.mode;
+        // Deadlines bound the match: at most every turn waited for in full, and a margin.
+        EXPECT_LT(report.elapsed_ms, int64_t{ticks} * c.turn_ms + 10000) << c.mode;
+        if (std::string(c.mode) == "connects_twice") {
+            EXPECT_EQ(report.teams[1].outcome, Outcome::played) << report.teams[1].detail;
+            // Control characters reach neither the terminal nor the replay unescaped.
+            const std::string summary = summary_text(report);
+            for (const char ch : summary) {
+                const auto u = static_cast<unsigned char>(ch);
+                EXPECT_TRUE(u >= 0x20 || ch == '\n') << "control byte " << int{u} << " in summary";
+            }
+            EXPECT_NE(replay.find("\\u0007"), std::string::npos);
+            EXPECT_EQ(report.teams[1].hero_names[0], std::string(20, 'H'));
+        } else {
+            EXPECT_GT(report.counts[1].behaviour.misses, 0) << "no answer came late";
+        }
+        fs::remove_all(settings.out_dir);
+    }
+}
+
+#ifndef _WIN32
+// An agent that ends by itself still takes everything it started with it.
+// Gone, or a zombie that nobody reaps (an orphan here goes to a process 1 that may not reap).
+bool is_running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return false;
+    const size_t name_end = text.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < text.size() && text[name_end + 2] != 'Z';
+}
+
+TEST(Match, NothingAnAgentStartedOutlivesTheMatch) {
+    const MatchSettings settings =
+        match_settings(TAMO_HOMING_AGENT, fake_agent("leaves_a_child"), "child", 60, 1000);
+    const MatchReport report = play(settings);
+    EXPECT_EQ(report.teams[1].outcome, Outcome::exited) << report.teams[1].detail;
+    const std::string errors = read_file(report.teams[1].stderr_path);
+    const size_t at = errors.find("child ");
+    ASSERT_NE(at, std::string::npos) << errors.substr(0, 200);
+    const pid_t child = static_cast<pid_t>(std::stol(errors.substr(at + 6)));
+    ASSERT_GT(child, 1);
+    EXPECT_FALSE(is_running(child)) << "child " << child << " still runs";
+    const std::uintmax_t after_the_match = fs::file_size(report.teams[1].stderr_path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(fs::file_size(report.teams[1].stderr_path), after_the_match)
+        << "something still writes into the match folder";
+    fs::remove_all(settings.out_dir);
+}
+#endif
