@@ -74,7 +74,12 @@ void control_loop(Agent& agent, platform::Thread* decision_thread,
     for (;;) {
         // Read afresh on every pass: the host's process changes it.
         const uint8_t signal = *control_byte;
-        if (signal == signal_end || agent.host_gone.load()) return;
+        if (signal == signal_end || agent.host_gone.load()) {
+            // Held still for the end: a thread ended in the middle of a system call may leave
+            // a lock of the system's own held that the ending process needs (seen under Wine).
+            if (!suspended) platform::suspend_thread(decision_thread);
+            return;
+        }
         if (signal == signal_suspend && !suspended) {
             platform::suspend_thread(decision_thread);
             suspended = true;
@@ -129,10 +134,10 @@ int run_agent(int argc, const platform::ArgChar* const* argv, DecideFn decide) {
     // No thread to decide with: end as on 'E'.
     if (platform::start_thread(turn_loop, &agent, decision_thread) == platform::Result::ok)
         control_loop(agent, decision_thread, platform::block_bytes(block));
-    // The decision thread is neither resumed nor awaited, and the pipe is left to the
-    // system: returning ends the process wherever the thread stands.
     // A block that this agent made itself (no host made one) goes with it.
-    platform::close_shared_block(block, platform::created_block(block));
-    platform::release_thread(decision_thread);
-    return 0;
+    if (platform::created_block(block)) platform::remove_block_name(block);
+    // The decision thread is neither resumed nor awaited, and the pipe is left to the system.
+    // Not a return: the ordinary exit's cleanup may wait for a lock that the thread, held
+    // wherever it stood, never releases.
+    platform::end_process_now(0);
 }

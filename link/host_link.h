@@ -27,7 +27,7 @@ struct Agent {
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 // The program's whole body. argv[1] is the match id; exactly one argument is required.
-// Always returns 0.
+// Returns 0 when there is no host to play for; otherwise ends the process itself with 0.
 int run_agent(int argc, const platform::ArgChar* const* argv, DecideFn decide);
 
 // Opens the host's pipe for the (narrowed, valid) match id. False when it cannot be opened.
@@ -37,7 +37,7 @@ bool connect_host(Agent& agent, const char* match_id);
 void register_team(Agent& agent);
 
 // Obeys the control byte ('S' suspend, 'R' resume, once per signal) until 'E', or until the
-// decision thread has found the host gone.
+// decision thread has found the host gone; returns with that thread suspended.
 void control_loop(Agent& agent, platform::Thread* decision_thread,
                   const volatile uint8_t* control_byte);
 

@@ -1,7 +1,8 @@
-// Threads on Linux: pthreads, suspended and resumed by a signal pair.
+// Threads on Linux: pthreads, suspended and resumed by a signal pair; _exit to end.
 #include "platform/thread.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -116,6 +117,10 @@ void release_thread(Thread*& thread) {
     pthread_detach(thread->id);
     let_go(thread);
     thread = nullptr;
+}
+
+void end_process_now(int exit_code) {
+    _exit(exit_code);
 }
 
 }  // namespace platform

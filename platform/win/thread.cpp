@@ -1,4 +1,4 @@
-// Threads on Windows: CreateThread, SuspendThread and ResumeThread.
+// Threads on Windows: CreateThread, SuspendThread and ResumeThread; TerminateProcess to end.
 #include "platform/thread.h"
 
 #include <windows.h>
@@ -47,6 +47,10 @@ Result start_thread(void (*body)(void*), void* context, Thread*& thread) {
 
 void suspend_thread(Thread* thread) {
     SuspendThread(thread->handle);
+    // SuspendThread only asks; reading the context waits until the thread has stopped.
+    CONTEXT context{};
+    context.ContextFlags = CONTEXT_CONTROL;
+    GetThreadContext(thread->handle, &context);
 }
 
 void resume_thread(Thread* thread) {
@@ -58,6 +62,13 @@ void release_thread(Thread*& thread) {
     CloseHandle(thread->handle);
     let_go(thread);
     thread = nullptr;
+}
+
+void end_process_now(int exit_code) {
+    // Unlike ExitProcess, no DLL is told: the detach runs under the loader lock and may wait
+    // for a lock of a thread that has already been ended.
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exit_code));
+    ExitProcess(static_cast<UINT>(exit_code));  // only if the termination was refused
 }
 
 }  // namespace platform

@@ -107,7 +107,7 @@ bool TestHost::read_command(CommandRecord& command) {
            platform::Result::ok;
 }
 
-Traffic TestHost::serve_for(int ms) {
+Traffic TestHost::serve_for(int ms, int requests_per_tick) {
     Traffic traffic;
     const int64_t deadline = platform::monotonic_ms() + ms;
     for (;;) {
@@ -116,7 +116,11 @@ Traffic TestHost::serve_for(int ms) {
             if (pending_[0] == state_request_byte) {
                 pending_.erase(pending_.begin());
                 ++traffic.requests;
-                send_state(sample_state(next_tick_++));
+                send_state(sample_state(next_tick_));
+                if (++tick_requests_ >= requests_per_tick) {
+                    ++next_tick_;
+                    tick_requests_ = 0;
+                }
             } else if (pending_[0] == command_marker_byte &&
                        pending_.size() >= 1 + sizeof(CommandRecord)) {
                 pending_.erase(pending_.begin(), pending_.begin() + 1 + sizeof(CommandRecord));

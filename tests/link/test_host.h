@@ -62,8 +62,9 @@ class TestHost {
     bool send_bytes(const void* bytes, int size);
     // Reads the 128 bytes that follow a command marker.
     bool read_command(CommandRecord& command);
-    // Answers every request with a fresh tick for `ms` milliseconds.
-    Traffic serve_for(int ms);
+    // Answers requests for `ms` milliseconds, each tick for `requests_per_tick` requests in a
+    // row (1: a fresh tick every time).
+    Traffic serve_for(int ms, int requests_per_tick = 1);
     void signal(uint8_t control_byte);
     bool wait_exit(int* exit_code, int timeout_ms = exit_timeout_ms);
     void close_pipe() { platform::close_pipe(pipe_); }
@@ -77,6 +78,7 @@ class TestHost {
     platform::SharedBlock* block_ = nullptr;
     platform::Process* child_ = nullptr;
     int32_t next_tick_ = 1000;
+    int tick_requests_ = 0;         // requests answered with next_tick_ so far
     std::vector<uint8_t> pending_;  // bytes received but not yet parsed by serve_for
 };
 

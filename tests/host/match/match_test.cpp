@@ -30,6 +30,15 @@ constexpr const char* exe = "";
 constexpr int32_t connect_ms = 3000;
 #endif
 
+// A turn deadline that no answer should miss. Sanitized agents answer many times slower and
+// a loaded machine can hold one up for a second, so a sanitized build waits longer; the match
+// still runs as fast as the agents answer.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int32_t unmissed_turn_ms = 10000;
+#else
+constexpr int32_t unmissed_turn_ms = 1000;
+#endif
+
 std::string fake_agent(const char* mode) {
     return std::string(TAMO_FAKES_DIR) + "/fake_" + mode + exe;
 }
@@ -110,11 +119,11 @@ int run_program(const std::string& program, std::vector<const char*> args,
 
 }  // namespace
 
-// Turn deadlines of a second: both editions answer in a few milliseconds, so no deadline
+// Turn deadlines no answer should miss: both editions answer in a few milliseconds, so no deadline
 // passes and the match runs as fast as they answer.
 TEST(Match, HomingAgainstChasePlaysToTheEndAndRecordsIt) {
     const MatchSettings settings =
-        match_settings(TAMO_HOMING_AGENT, TAMO_CHASE_AGENT, "whole", 300, 1000);
+        match_settings(TAMO_HOMING_AGENT, TAMO_CHASE_AGENT, "whole", 300, unmissed_turn_ms);
     const MatchReport report = play(settings);
     EXPECT_EQ(report.ticks_played, 300);
     for (int seat = 0; seat < seat_count; ++seat) {
@@ -141,7 +150,7 @@ TEST(Match, HomingAgainstChasePlaysToTheEndAndRecordsIt) {
 
 TEST(Match, SameSeedGivesTheSameReplayByteForByte) {
     MatchSettings settings =
-        match_settings(TAMO_CHASE_AGENT, TAMO_HOMING_AGENT, "same_a", 200, 1000, 11);
+        match_settings(TAMO_CHASE_AGENT, TAMO_HOMING_AGENT, "same_a", 200, unmissed_turn_ms, 11);
     const MatchReport first = play(settings);
     const std::string first_replay = read_file(first.replay_path);
     settings.out_dir = fresh_dir("same_b");
@@ -161,7 +170,7 @@ TEST(Match, SameSeedGivesTheSameReplayByteForByte) {
 // exactly the commands it sent during the match.
 TEST(Match, StatesReplayedThroughTamoDecideGiveTheCommandsSent) {
     const MatchSettings settings =
-        match_settings(TAMO_HOMING_AGENT, TAMO_CHASE_AGENT, "decide", 150, 1000, 3);
+        match_settings(TAMO_HOMING_AGENT, TAMO_CHASE_AGENT, "decide", 150, unmissed_turn_ms, 3);
     const MatchReport report = play(settings);
     const char* editions[seat_count] = {"homing", "chase"};
     for (int seat = 0; seat < seat_count; ++seat) {
@@ -277,8 +286,8 @@ std::uintmax_t largest_stderr_file(const std::string& dir) {
 }
 
 TEST(Match, AnAgentThatFloodsItsStandardErrorIsCutWhileItPlays) {
-    const MatchSettings settings =
-        match_settings(TAMO_HOMING_AGENT, fake_agent("floods_errors"), "floods", 150, 1000);
+    const MatchSettings settings = match_settings(TAMO_HOMING_AGENT, fake_agent("floods_errors"),
+                                                  "floods", 150, unmissed_turn_ms);
     // Watched from outside while the match runs: the cap holds during the match, not only
     // at its end.
     std::atomic<bool> playing{true};
@@ -309,7 +318,7 @@ TEST(Match, HostileRegistrationsAndLateAnswersLeaveASoundRecord) {
     const struct {
         const char* mode;
         int32_t turn_ms;
-    } cases[] = {{"connects_twice", 1000}, {"answers_at_deadline", 30}};
+    } cases[] = {{"connects_twice", unmissed_turn_ms}, {"answers_at_deadline", 30}};
     for (const auto& c : cases) {
         const int32_t ticks = 120;
         const MatchSettings settings =
@@ -353,8 +362,8 @@ bool is_running(pid_t pid) {
 }
 
 TEST(Match, NothingAnAgentStartedOutlivesTheMatch) {
-    const MatchSettings settings =
-        match_settings(TAMO_HOMING_AGENT, fake_agent("leaves_a_child"), "child", 60, 1000);
+    const MatchSettings settings = match_settings(TAMO_HOMING_AGENT, fake_agent("leaves_a_child"),
+                                                  "child", 60, unmissed_turn_ms);
     const MatchReport report = play(settings);
     EXPECT_EQ(report.teams[1].outcome, Outcome::exited) << report.teams[1].detail;
     const std::string errors = read_file(report.teams[1].stderr_path);
