@@ -64,6 +64,8 @@ long start_staying_child(bool own_session) {
         stay();
         _exit(0);
     }
+    // Told only once it has left our group, so that a group kill right after cannot reach it.
+    while (own_session && child > 0 && getpgid(child) == getpgrp()) usleep(1000);
     return child;
 #endif
 }
