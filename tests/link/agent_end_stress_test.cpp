@@ -33,11 +33,6 @@ struct End {
     int exit_code;
 };
 
-int setting(const char* name, int fallback) {
-    const char* text = std::getenv(name);
-    return text != nullptr && *text != '\0' ? std::atoi(text) : fallback;
-}
-
 // Serves until the chosen moment, writes 'E' and times the agent's exit.
 End end_once(const Edition& edition, std::mt19937& random) {
     End end{static_cast<Moment>(random() % 3), random() % 2 == 0, -1, -1};
@@ -76,8 +71,8 @@ End end_once(const Edition& edition, std::mt19937& random) {
 class AgentEndStress : public testing::TestWithParam<Edition> {};
 
 TEST_P(AgentEndStress, EndsPromptlyWhereverTheDecisionThreadStands) {
-    const int runs = setting("TAMO_END_STRESS_RUNS", default_runs);
-    const int seed = setting("TAMO_END_STRESS_SEED", static_cast<int>(std::random_device{}()));
+    const int runs = env_setting("TAMO_END_STRESS_RUNS", default_runs);
+    const int seed = env_setting("TAMO_END_STRESS_SEED", static_cast<int>(std::random_device{}()));
     std::mt19937 random(static_cast<unsigned>(seed));
     std::vector<End> ends;
     for (int run = 0; run < runs; ++run) ends.push_back(end_once(GetParam(), random));

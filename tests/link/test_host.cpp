@@ -1,6 +1,7 @@
 #include "tests/link/test_host.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,11 @@ std::vector<Edition> both_editions() {
 
 std::string edition_name(const testing::TestParamInfo<Edition>& info) {
     return info.param.name;
+}
+
+int env_setting(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? std::atoi(text) : fallback;
 }
 
 std::string unique_match_id() {

@@ -82,6 +82,10 @@ class TestHost {
     std::vector<uint8_t> pending_;  // bytes received but not yet parsed by serve_for
 };
 
+// A whole number from the environment (run counts and seeds of the stress tests), or
+// `fallback` when the variable is unset or empty.
+int env_setting(const char* name, int fallback);
+
 // The bytes of a file, or empty when it does not exist.
 std::vector<uint8_t> file_bytes(const std::string& path);
 
