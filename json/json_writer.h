@@ -15,5 +15,8 @@ void append_json_point(std::string& out, Vec2 p);                    // [x,y]
 void append_json_bool(std::string& out, bool value);
 void append_json_key(std::string& out, const char* key);  // "key":
 
+// One Unicode code point as UTF-8.
+void append_utf8(std::string& out, uint32_t code_point);
+
 // Two lowercase hex digits, for JSON escapes, byte dumps and hashes.
 void append_hex_byte(std::string& out, uint8_t byte);

@@ -1,5 +1,7 @@
 #include "host/match/match_report.h"
 
+#include "json/json_writer.h"
+
 const char* outcome_name(Outcome outcome) {
     switch (outcome) {
         case Outcome::played:
@@ -19,28 +21,6 @@ const char* outcome_name(Outcome outcome) {
     }
     return "unknown";
 }
-
-namespace {
-
-void append_utf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-}  // namespace
 
 std::string slot_text(const char16_t* slot, int units) {
     constexpr uint32_t replacement = 0xFFFD;  // for a surrogate without its partner

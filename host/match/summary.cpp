@@ -1,7 +1,11 @@
 #include "host/match/summary.h"
 
+#include <array>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <map>
+#include <tuple>
 
 #include "host/match/replay_writer.h"
 #include "json/json_writer.h"
@@ -129,57 +133,175 @@ std::string summary_json(const MatchReport& report) {
     return out;
 }
 
-std::vector<SeriesRow> series_table(const std::vector<MatchReport>& games) {
-    std::vector<SeriesRow> rows;
-    for (const MatchReport& game : games) {
-        for (int seat = 0; seat < seat_count; ++seat) {
-            const std::string& agent = game.teams[seat].agent;
-            SeriesRow* row = nullptr;
-            for (SeriesRow& r : rows) row = r.agent == agent ? &r : row;
-            if (row == nullptr) {
-                rows.push_back(SeriesRow{agent, 0, 0, 0, 0});
-                row = &rows.back();
-            }
-            row->score += game.score[seat];
-            if (game.winner < 0) {
-                ++row->draws;
-            } else if (game.winner == seat) {
-                ++row->wins;
-            } else {
-                ++row->losses;
-            }
-        }
-    }
-    return rows;
+namespace {
+
+// A win is 2 half points, a draw 1: a pair's total for the agent under test is 0 to 4 of them.
+int half_points(const GameResult& game, int seat) {
+    const int other = game.score[1 - seat];
+    return game.score[seat] > other ? 2 : game.score[seat] == other ? 1 : 0;
 }
 
-std::string series_text(const std::vector<MatchReport>& games) {
-    std::string out = format("\n%d games\n%-48s %4s %5s %6s %5s\n", static_cast<int>(games.size()),
-                             "agent", "wins", "draws", "losses", "score");
-    for (const SeriesRow& row : series_table(games)) {
-        out += format("%-48s %4d %5d %6d %5d\n", row.agent.c_str(), row.wins, row.draws, row.losses,
-                      row.score);
+std::string elo_text(double elo) {
+    if (std::isinf(elo)) return elo > 0 ? "+inf" : "-inf";
+    return format("%+.1f", elo);
+}
+
+void append_sprt_settings(std::string& out, const SprtSettings& sprt) {
+    out += "{\"elo0\":";
+    append_json_number(out, sprt.elo0);
+    out += ",\"elo1\":";
+    append_json_number(out, sprt.elo1);
+    out += ",\"alpha\":";
+    append_json_number(out, sprt.alpha);
+    out += ",\"beta\":";
+    append_json_number(out, sprt.beta);
+}
+
+}  // namespace
+
+SeriesTotals series_totals(const std::vector<GameResult>& games) {
+    SeriesTotals totals{};
+    if (games.empty()) return totals;
+    const GameResult& first = games[0];
+    const std::string under = first.labels[first.agent0_seat];
+    totals.rows.push_back(SeriesRow{under, 0, 0, 0, 0, 0});
+    totals.rows.push_back(SeriesRow{first.labels[1 - first.agent0_seat], 0, 0, 0, 0, 0});
+    // The same seed, length and pace with the agent under test in seat 0, and in seat 1.
+    using Key = std::tuple<uint64_t, int32_t, int32_t>;
+    std::map<Key, std::array<int, seat_count>> halves;
+    for (const GameResult& game : games) {
+        const int under_seat = game.labels[0] == under ? 0 : 1;
+        for (int seat = 0; seat < seat_count; ++seat) {
+            SeriesRow& row = totals.rows[seat == under_seat ? 0 : 1];
+            const int half = half_points(game, seat);
+            row.wins += half == 2 ? 1 : 0;
+            row.draws += half == 1 ? 1 : 0;
+            row.losses += half == 0 ? 1 : 0;
+            row.score += game.score[seat];
+            row.points += half / 2.0;
+        }
+        auto [at, fresh] = halves.try_emplace(Key{game.seed, game.ticks, game.turn_ms},
+                                              std::array<int, seat_count>{-1, -1});
+        if (at->second[under_seat] < 0) at->second[under_seat] = half_points(game, under_seat);
+    }
+    int paired_games = 0;
+    for (const auto& [key, pair] : halves) {
+        if (pair[0] < 0 || pair[1] < 0) continue;
+        ++totals.pentanomial.pairs[pair[0] + pair[1]];
+        paired_games += 2;
+    }
+    totals.unpaired = static_cast<int>(games.size()) - paired_games;
+    return totals;
+}
+
+std::string series_text(const std::vector<GameResult>& games, const SprtSettings* sprt) {
+    const SeriesTotals totals = series_totals(games);
+    std::string out =
+        format("\n%d game%s\n%-40s %4s %5s %6s %6s %6s\n", static_cast<int>(games.size()),
+               games.size() == 1 ? "" : "s", "agent", "wins", "draws", "losses", "points", "score");
+    for (const SeriesRow& row : totals.rows) {
+        out += printable(format("%-40s", row.agent.c_str())) +
+               format(" %4d %5d %6d %6.1f %6lld\n", row.wins, row.draws, row.losses, row.points,
+                      static_cast<long long>(row.score));
+    }
+    const int64_t* p = totals.pentanomial.pairs;
+    out += format("pairs by the first agent's total (0 0.5 1 1.5 2): %lld %lld %lld %lld %lld",
+                  static_cast<long long>(p[0]), static_cast<long long>(p[1]),
+                  static_cast<long long>(p[2]), static_cast<long long>(p[3]),
+                  static_cast<long long>(p[4]));
+    out += totals.unpaired == 0   ? "\n"
+           : totals.unpaired == 1 ? "  (1 game unpaired)\n"
+                                  : format("  (%d games unpaired)\n", totals.unpaired);
+    const SeriesEstimate e = estimate_series(totals.pentanomial);
+    if (e.pairs == 0) return out + "no pair played yet: no estimate\n";
+    out += "Elo of " + printable(totals.rows[0].agent) + " over " +
+           printable(totals.rows[1].agent) + ": " + elo_text(e.elo) + "  95 % [" +
+           elo_text(e.elo_low) + ", " + elo_text(e.elo_high) + "]" +
+           format("  LOS %.1f %%\n", 100.0 * e.los);
+    if (sprt != nullptr) {
+        const SprtState s = sprt_state(totals.pentanomial, *sprt);
+        out += format("SPRT elo0 %g elo1 %g alpha %g beta %g: LLR %.2f [%.2f, %.2f]  %s\n",
+                      sprt->elo0, sprt->elo1, sprt->alpha, sprt->beta, s.llr, s.lower, s.upper,
+                      sprt_verdict_name(s.verdict));
     }
     return out;
 }
 
-std::string series_json(const std::vector<MatchReport>& games) {
+std::string series_json(const std::vector<GameResult>& games, const SprtSettings* sprt,
+                        const std::vector<MatchReport>& reports) {
+    const SeriesTotals totals = series_totals(games);
     std::string out = "{\"games\":[";
-    for (size_t i = 0; i < games.size(); ++i) {
+    for (size_t i = 0; i < reports.size(); ++i) {
         if (i > 0) out += ',';
-        out += summary_json(games[i]);
+        out += summary_json(reports[i]);
     }
     out += "],\"table\":[";
-    bool first = true;
-    for (const SeriesRow& row : series_table(games)) {
-        if (!first) out += ',';
-        first = false;
+    for (size_t i = 0; i < totals.rows.size(); ++i) {
+        const SeriesRow& row = totals.rows[i];
+        if (i > 0) out += ',';
         out += "{\"agent\":";
         append_json_string(out, row.agent);
         out += ",\"wins\":" + std::to_string(row.wins) + ",\"draws\":" + std::to_string(row.draws) +
                ",\"losses\":" + std::to_string(row.losses) +
-               ",\"score\":" + std::to_string(row.score) + "}";
+               ",\"score\":" + std::to_string(row.score) + ",\"points\":";
+        append_json_number(out, row.points);
+        out += '}';
     }
-    out += "]}";
+    out += "],\"pentanomial\":[";
+    for (int k = 0; k < 5; ++k) {
+        if (k > 0) out += ',';
+        append_json_int(out, totals.pentanomial.pairs[k]);
+    }
+    out += "],\"unpaired\":" + std::to_string(totals.unpaired) + ",\"estimate\":";
+    const SeriesEstimate e = estimate_series(totals.pentanomial);
+    if (e.pairs == 0) {
+        out += "null";
+    } else {  // an interval bound that leaves the scale is null
+        out += "{\"pairs\":" + std::to_string(e.pairs) + ",\"score\":";
+        append_json_number(out, e.score);
+        out += ",\"elo\":";
+        append_json_number(out, e.elo);
+        out += ",\"elo_low\":";
+        append_json_number(out, e.elo_low);
+        out += ",\"elo_high\":";
+        append_json_number(out, e.elo_high);
+        out += ",\"los\":";
+        append_json_number(out, e.los);
+        out += '}';
+    }
+    out += ",\"sprt\":";
+    if (sprt == nullptr) {
+        out += "null";
+    } else {
+        const SprtState s = sprt_state(totals.pentanomial, *sprt);
+        append_sprt_settings(out, *sprt);
+        out += ",\"llr\":";
+        append_json_number(out, s.llr);
+        out += ",\"lower\":";
+        append_json_number(out, s.lower);
+        out += ",\"upper\":";
+        append_json_number(out, s.upper);
+        append_field(out, "verdict", sprt_verdict_name(s.verdict));
+        out += '}';
+    }
+    out += '}';
+    return out;
+}
+
+std::string series_progress(const std::vector<GameResult>& games, int planned,
+                            const SprtSettings* sprt) {
+    const SeriesTotals totals = series_totals(games);
+    std::string out = format("[%d/%d games]", static_cast<int>(games.size()), planned);
+    if (totals.rows.empty()) return out;
+    out += format(" %s %.1f - %.1f", printable(totals.rows[0].agent).c_str(), totals.rows[0].points,
+                  totals.rows[1].points);
+    const SeriesEstimate e = estimate_series(totals.pentanomial);
+    if (e.pairs == 0) return out;
+    out +=
+        "  Elo " + elo_text(e.elo) + " [" + elo_text(e.elo_low) + ", " + elo_text(e.elo_high) + "]";
+    if (sprt != nullptr) {
+        const SprtState s = sprt_state(totals.pentanomial, *sprt);
+        out += format("  LLR %.2f [%.2f, %.2f]", s.llr, s.lower, s.upper);
+    }
     return out;
 }

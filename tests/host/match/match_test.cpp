@@ -272,6 +272,45 @@ TEST(Match, CommandLineExitCodes) {
     fs::remove_all(dir);
 }
 
+// An agent against itself: the two games of a seed are the same game with the labels swapped,
+// so every pair is even and the test of "0 or 400 Elo stronger" ends after three pairs. (An
+// agent's command line holds 8 arguments: the series goes to the default folder.)
+TEST(Match, SeriesStopsAtItsVerdictAndItsResultsTallyAgain) {
+    const std::string dir = fresh_dir("series");
+    fs::create_directories(dir);
+    const std::string out = dir + "/out.txt";
+    const std::string err = dir + "/err.txt";
+    const std::string results = "tamo-match/results.jsonl";
+    fs::remove_all("tamo-match");
+    ASSERT_EQ(run_program(TAMO_MATCH,
+                          {"--agent1", TAMO_HOMING_AGENT, "--games", "20", "--ticks", "60",
+                           "--sprt", "0,400"},
+                          out, err),
+              0)
+        << read_file(err);
+    const std::string text = read_file(out);
+    EXPECT_NE(text.find("(0 0.5 1 1.5 2): 0 0 3 0 0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("H0 accepted"), std::string::npos) << text;
+    const std::string lines = read_file(results);
+    ASSERT_EQ(count_lines(lines), 6) << lines;
+    EXPECT_EQ(lines.rfind("{\"seed\":1,\"ticks\":60,\"ticks_played\":60,", 0), 0u) << lines;
+    const std::string second = lines.substr(lines.find('\n') + 1);
+    EXPECT_EQ(second.rfind("{\"seed\":1,", 0), 0u);
+    EXPECT_NE(second.find("\"agent0_seat\":1,\"labels\":[\""), std::string::npos) << second;
+    EXPECT_NE(second.find(" (2)\",\""), std::string::npos) << second;
+    // The file read back gives the same statistics; read twice, each game is reported and
+    // counted once.
+    EXPECT_EQ(run_program(TAMO_MATCH, {"--tally", results.c_str(), "--json"}, out, err), 0)
+        << read_file(err);
+    EXPECT_NE(read_file(out).find("\"pentanomial\":[0,0,3,0,0]"), std::string::npos);
+    EXPECT_EQ(run_program(TAMO_MATCH, {"--tally", results.c_str(), results.c_str()}, out, err), 1);
+    EXPECT_NE(read_file(err).find("results.jsonl:6: the same game as"), std::string::npos)
+        << read_file(err);
+    EXPECT_NE(read_file(out).find("\n6 games\n"), std::string::npos) << read_file(out);
+    fs::remove_all("tamo-match");
+    fs::remove_all(dir);
+}
+
 // Hostile agents: whatever they do, the match ends on time, its replay is written, and
 // nothing of theirs outlives it.
 std::uintmax_t largest_stderr_file(const std::string& dir) {

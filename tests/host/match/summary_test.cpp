@@ -18,11 +18,23 @@ MatchReport game(const char* seat0, const char* seat1, int score0, int score1) {
 
 }  // namespace
 
-// Seats swap between games; the table follows the programs, not the seats.
+// Seats swap between games; the table follows the labels, not the seats.
 TEST(Summary, SeriesTableFollowsTheAgentsAcrossSeats) {
-    const std::vector<MatchReport> games = {game("a", "b", 3, 1), game("b", "a", 2, 0),
-                                            game("a", "b", 1, 1), game("b", "a", 0, 4)};
-    const auto rows = series_table(games);
+    const auto result = [](uint64_t seed, const char* seat0, const char* seat1, int score0,
+                           int score1) {
+        GameResult g{};
+        g.seed = seed;
+        g.ticks = g.ticks_played = 100;
+        g.agent0_seat = std::string(seat0) == "a" ? 0 : 1;
+        g.labels[0] = seat0;
+        g.labels[1] = seat1;
+        g.score[0] = score0;
+        g.score[1] = score1;
+        return g;
+    };
+    const std::vector<GameResult> games = {result(1, "a", "b", 3, 1), result(1, "b", "a", 2, 0),
+                                           result(2, "a", "b", 1, 1), result(2, "b", "a", 0, 4)};
+    const auto rows = series_totals(games).rows;
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].agent, "a");
     EXPECT_EQ(rows[0].wins, 2);
@@ -32,10 +44,18 @@ TEST(Summary, SeriesTableFollowsTheAgentsAcrossSeats) {
     EXPECT_EQ(rows[1].wins, 1);
     EXPECT_EQ(rows[1].losses, 2);
     EXPECT_EQ(rows[1].score, 4);
-    const std::string json = series_json(games);
-    EXPECT_NE(json.find("{\"agent\":\"a\",\"wins\":2,\"draws\":1,\"losses\":1,\"score\":8}"),
-              std::string::npos)
+    const std::string json = series_json(games, nullptr, {});
+    EXPECT_NE(
+        json.find(
+            "{\"agent\":\"a\",\"wins\":2,\"draws\":1,\"losses\":1,\"score\":8,\"points\":2.5}"),
+        std::string::npos)
         << json;
+    // Seed 1 gave "a" one win of two, seed 2 a draw and a win.
+    EXPECT_NE(json.find("\"pentanomial\":[0,0,1,1,0],\"unpaired\":0"), std::string::npos) << json;
+    const SprtSettings sprt{0, 50};
+    const std::string text = series_text(games, &sprt);
+    EXPECT_NE(text.find("Elo of a over b: +"), std::string::npos) << text;
+    EXPECT_NE(text.find("inconclusive"), std::string::npos) << text;
 }
 
 TEST(Summary, TextAndJsonNameTheFault) {

@@ -1,0 +1,35 @@
+// Any text as a results file, read as `tamo_match --tally` reads it. Every line it accepts
+// must write back to a line that reads to the same game, and a tally never counts more games
+// than the text has lines. Any difference traps.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "host/match/results_file.h"
+
+namespace {
+
+void require(bool holds) {
+    if (!holds) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    GameResult game;
+    std::string problem;
+    if (read_result_line(text, game, problem)) {
+        const std::string line = result_line(game);
+        GameResult again;
+        require(read_result_line(line, again, problem));
+        require(result_line(again) == line);
+    } else {
+        require(!problem.empty());
+    }
+    size_t lines = 1;
+    for (const char c : text) lines += c == '\n' ? 1 : 0;
+    const Tally tally = tally_results({{"a", text}, {"b", text}});
+    require(tally.games.size() <= lines);
+    return 0;
+}
