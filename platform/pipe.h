@@ -34,6 +34,15 @@ Result read_exact(Pipe* pipe, void* buffer, int size, int& count, int timeout_ms
 // Never raises SIGPIPE.
 Result write_all(Pipe* pipe, const void* bytes, int size, int timeout_ms = no_deadline);
 
+// Waits up to timeout_ms, asleep in the system, until one of the server ends in `pipes` has
+// something for read_some: bytes, or a closed or failed other end (Linux: also a client
+// waiting to be accepted); ready[i] says which. A null entry is not waited on. ok when any is
+// ready, timeout when none became ready. On Windows only connected ends are waited on: each
+// keeps one overlapped one-byte read pending until its next read_some, which delivers that
+// byte first, so a wait never loses or reorders bytes.
+constexpr int max_waited_pipes = 16;
+Result wait_readable(Pipe* const* pipes, int count, int timeout_ms, bool* ready);
+
 // Closes either end without waiting for the other; null afterwards.
 void close_pipe(Pipe*& pipe);
 

@@ -27,7 +27,7 @@ int current_process_id();
 
 struct Process;  // a child process; defined by each backend
 
-constexpr int max_process_args = 8;
+constexpr int max_process_args = 16;
 
 // Starts `program` with `args` in its own process group (Linux, with a parent-death signal)
 // or a kill-on-close job object (Windows), so it never outlives us; it inherits its three

@@ -1,5 +1,6 @@
 #include "host/match/match_runner.h"
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -26,6 +27,7 @@ struct Seat {
     bool active = false;  // registered and still taking part
     bool faulted = false;
     bool answered = false;  // the tick being played now
+    bool held = false;      // a state request waits for the next tick (held pace)
     int32_t last_sent_tick = -1;
     int32_t misses_in_row = 0;
     std::FILE* states = nullptr;
@@ -45,15 +47,19 @@ struct Match {
     WorldState views[seat_count];
     int32_t view_tick[seat_count] = {-1, -1};
     bool playing = false;
+    int64_t errors_taken_at = 0;  // when play_turn last took the agents' standard error
 };
 
-// Unique per run, so that parallel matches (tests) never share a pipe or control block;
-// no '-', since the agents take the control block's name from the id up to the first '-'.
+// Unique per game: the games a process plays at once are counted apart, and the random part
+// keeps runs (and tests) that share a process id apart, so that no two matches share a pipe
+// or control block; no '-', since the agents take the control block's name from the id up
+// to the first '-'.
 std::string make_match_name() {
+    static std::atomic<unsigned> games_started{0};
     std::random_device entropy;
-    char text[48];
-    std::snprintf(text, sizeof text, "tm%d_%08x", platform::current_process_id(),
-                  static_cast<unsigned>(entropy()));
+    char text[64];
+    std::snprintf(text, sizeof text, "tm%d_%u_%08x", platform::current_process_id(),
+                  games_started.fetch_add(1), static_cast<unsigned>(entropy()));
     return text;
 }
 
@@ -177,7 +183,12 @@ void act_on(Match& match, int seat, Heard heard) {
             take_registration(match, seat);
             break;
         case Heard::state_request:
-            serve_state(match, seat);
+            // Held pace: a tick already sent is not sent again; the request waits for the next.
+            if (match.settings.pace == Pace::held && s.last_sent_tick == match.world.tick) {
+                match.seats[seat].held = true;
+            } else {
+                serve_state(match, seat);
+            }
             break;
         case Heard::command:
             take_command(match, seat);
@@ -267,23 +278,49 @@ bool all_answered(const Match& match) {
     return true;
 }
 
-// Serves both agents until both have answered this tick or its deadline has passed.
+// The requests held for a tick that had been sent are answered with the world's new tick.
+void serve_held(Match& match) {
+    for (int seat = 0; seat < seat_count; ++seat) {
+        Seat& s = match.seats[seat];
+        if (!s.held) continue;
+        s.held = false;
+        if (!s.faulted) serve_state(match, seat);
+    }
+}
+
+// Every drain_errors_ms, not at every message: a tick is over in well under that, and two
+// reads per message would be a good part of the host's system calls.
+void drain_errors_when_due(Match& match) {
+    const int64_t now = platform::monotonic_ms();
+    if (now - match.errors_taken_at < drain_errors_ms) return;
+    match.errors_taken_at = now;
+    drain_errors(match);
+}
+
+// Sleeps until an agent that still takes part has sent something, the deadline passes or it
+// is time to take the agents' standard error again; then reads what came.
+void wait_and_pump(Match& match, int64_t deadline) {
+    platform::Pipe* pipes[seat_count];
+    for (int seat = 0; seat < seat_count; ++seat)
+        pipes[seat] = match.seats[seat].faulted ? nullptr : match.seats[seat].pipe;
+    const int left = platform::remaining_ms(deadline);
+    bool ready[seat_count] = {};
+    platform::wait_readable(pipes, seat_count, left < drain_errors_ms ? left : drain_errors_ms,
+                            ready);
+    drain_errors_when_due(match);
+    for (int seat = 0; seat < seat_count; ++seat) {
+        if (ready[seat]) pump(match, seat, 0);
+    }
+}
+
+// Serves both agents until both have answered this tick or its deadline has passed; the
+// deadline runs from the moment the world reached the tick.
 void play_turn(Match& match) {
     const int64_t deadline = platform::monotonic_ms() + match.settings.turn_ms;
-    drain_errors(match);
-    while (!all_answered(match) && platform::monotonic_ms() < deadline) {
-        drain_errors(match);
-        bool heard = false;
-        for (int seat = 0; seat < seat_count; ++seat) heard = pump(match, seat, 0) || heard;
-        if (heard) continue;
-        // Nothing waiting: block briefly on an agent we still need an answer from.
-        for (int seat = 0; seat < seat_count; ++seat) {
-            if (match.seats[seat].active && !match.seats[seat].answered) {
-                pump(match, seat, 1);
-                break;
-            }
-        }
-    }
+    serve_held(match);
+    drain_errors_when_due(match);
+    while (!all_answered(match) && platform::remaining_ms(deadline) > 0)
+        wait_and_pump(match, deadline);
     for (int seat = 0; seat < seat_count; ++seat) {
         Seat& s = match.seats[seat];
         // An answer already delivered counts, even when serving the other agent made us late.

@@ -9,6 +9,11 @@
 
 constexpr const char* host_version = "tamo_match 0.1.0";
 
+// When the host answers a state request. held: once there is a tick the agent has not been
+// sent yet (its first request at once), so an agent never reads the same tick twice and waits
+// in its read. poll: at once, with the current tick, as often as asked.
+enum class Pace { held, poll };
+
 struct MatchSettings {
     uint64_t seed = 1;
     int32_t ticks = rules::default_ticks;
@@ -16,6 +21,7 @@ struct MatchSettings {
     int32_t connect_ms = 10000;  // for start-up, greeting and registration (Wine starts slowly)
     std::string agents[seat_count];
     std::string out_dir;
+    Pace pace = Pace::held;
 };
 
 // An agent that lets this many turn deadlines pass in a row without a command has stopped
@@ -25,3 +31,7 @@ constexpr int32_t no_answer_turns = 40;
 constexpr int32_t grace_ms = 1000;
 // Each agent's standard error is kept up to this size.
 constexpr int64_t stderr_cap_bytes = 64 * 1024;
+// While the host sleeps on the agents' pipes it wakes at least this often to take their
+// standard error (a stream the system cannot wait on together with the pipes on Windows):
+// an agent that writes less than a pipe's 64 KiB in this time never waits on it.
+constexpr int32_t drain_errors_ms = 10;

@@ -6,6 +6,7 @@
 // cannot run, or a tally reported a line it refused; 2 for a command line it does not
 // understand; 130 when stopped by Ctrl-C (the match so far is recorded and its agents are
 // ended).
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -13,8 +14,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -35,10 +39,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What a series keeps of its games beside the results file (a single game keeps everything):
+// the replay, standard error and states of a game with a fault; also every replay and its
+// page; or every file.
+enum class Keep { faults, replays, all };
+
 struct Options {
     MatchSettings match;
     bool json = false;
     int games = 1;
+    int jobs = 1;  // games played at once
+    Keep keep = Keep::faults;
     std::string names[seat_count];  // labels; the programs' paths when not given
     std::string results;            // empty: results.jsonl in the output folder
     bool has_sprt = false;
@@ -50,7 +61,8 @@ const char* usage_text =
     "usage: tamo_match [--seed N] [--ticks N] [--turn-ms N] [--connect-ms N]\n"
     "                  [--agent0 PATH] [--agent1 PATH] [--name0 TEXT] [--name1 TEXT]\n"
     "                  [--out DIR] [--json] [--games N] [--results FILE]\n"
-    "                  [--sprt ELO0,ELO1[,ALPHA,BETA]]\n"
+    "                  [--sprt ELO0,ELO1[,ALPHA,BETA]] [--pace held|poll] [--jobs N]\n"
+    "                  [--keep faults|replays|all]\n"
     "       tamo_match --tally FILE... [--json] [--sprt ELO0,ELO1[,ALPHA,BETA]]\n"
     "Plays agent0 (seat 0) against agent1 (seat 1): by default the homing edition against\n"
     "the chase edition built next to tamo_match. Writes replay.jsonl, replay.html and each\n"
@@ -60,6 +72,11 @@ const char* usage_text =
     "appends each finished game to FILE (default DIR/results.jsonl) and prints the table and\n"
     "the Elo of agent0 over agent1 (the agent under test over its opponent). --sprt stops\n"
     "once the test of ELO0 against ELO1 (defaults 0.05 and 0.05) has its answer.\n"
+    "--pace held (default) answers a state request once there is a tick the agent has not\n"
+    "been sent; poll answers at once with the current tick. --jobs N plays N games at once\n"
+    "(default: one per processor). A series keeps the results file and, of a game with a\n"
+    "fault, its replay, standard error and states; --keep replays keeps every replay and\n"
+    "page too, --keep all every file.\n"
     "--tally reads results files of one pair of agents and prints the same table.\n";
 
 template <typename T>
@@ -105,7 +122,13 @@ std::string default_agent(const char* argv0, const char* edition) {
     return (fs::path(argv0).parent_path() / edition / program).string();
 }
 
+int processor_count() {
+    const unsigned count = std::thread::hardware_concurrency();
+    return count == 0 ? 1 : static_cast<int>(count);
+}
+
 bool parse_options(int argc, char** argv, Options& options, std::string& problem) {
+    options.jobs = processor_count();
     options.match.agents[0] = default_agent(argv[0], "homing");
     options.match.agents[1] = default_agent(argv[0], "chase");
     options.match.out_dir = "tamo-match";
@@ -144,6 +167,18 @@ bool parse_options(int argc, char** argv, Options& options, std::string& problem
             ok = parse_number<int32_t>(value, 1, 600000, options.match.connect_ms);
         } else if (name == "--games") {
             ok = parse_number<int>(value, 1, 100000, options.games);
+        } else if (name == "--jobs") {
+            ok = parse_number<int>(value, 1, 256, options.jobs);
+        } else if (name == "--pace") {
+            const std::string pace = value;
+            ok = pace == "held" || pace == "poll";
+            options.match.pace = pace == "poll" ? Pace::poll : Pace::held;
+        } else if (name == "--keep") {
+            const std::string keep = value;
+            ok = keep == "faults" || keep == "replays" || keep == "all";
+            options.keep = keep == "all"       ? Keep::all
+                           : keep == "replays" ? Keep::replays
+                                               : Keep::faults;
         } else if (name == "--agent0") {
             options.match.agents[0] = value;
         } else if (name == "--agent1") {
@@ -252,6 +287,126 @@ int tally(const Options& options) {
     return problems.empty() ? 0 : 1;
 }
 
+// A series in play, shared by the workers that play its games; everything but the options
+// is guarded by `lock`.
+struct Series {
+    const Options& options;
+    bool series;
+    std::string results_path;
+    const SprtSettings* sprt;
+    bool progress;
+    std::mutex lock{};
+    int next = 0;          // the next game of the plan to start
+    bool no_more = false;  // the test has its answer, or the host failed
+    bool failed = false;
+    size_t progress_shown = 0;
+    std::vector<std::pair<int, MatchReport>> reports{};  // by game, in the order they ended
+    std::vector<GameResult> finished{};  // games played to their end, in the order they ended
+    std::vector<int> finished_game{};    // which game of the plan each one is
+};
+
+// The finished games in the order of the plan.
+std::vector<GameResult> finished_in_plan_order(const Series& run) {
+    std::vector<size_t> order(run.finished.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return run.finished_game[a] < run.finished_game[b]; });
+    std::vector<GameResult> games;
+    for (const size_t i : order) games.push_back(run.finished[i]);
+    return games;
+}
+
+bool has_fault(const MatchReport& report) {
+    for (const TeamReport& team : report.teams) {
+        if (team.outcome != Outcome::played) return true;
+    }
+    return false;
+}
+
+// A game of a series keeps what --keep asks for; the page is made only when it is kept.
+void keep_files(const Options& options, bool series, const MatchSettings& settings,
+                MatchReport& report) {
+    const bool fault = has_fault(report);
+    const bool everything = !series || options.keep == Keep::all;
+    std::error_code failed;
+    if (!everything && !fault && options.keep == Keep::faults) {
+        fs::remove_all(settings.out_dir, failed);
+        report.html_error = "not kept (--keep replays keeps it)";
+        return;
+    }
+    if (everything || options.keep == Keep::replays) {
+        // The page sits beside the replay it shows; a page that cannot be written is reported
+        // in the summary, and the match still counts.
+        const std::string html = (fs::path(settings.out_dir) / "replay.html").string();
+        if (write_replay_html(report.replay_path, html, report.html_error)) report.html_path = html;
+    } else {
+        report.html_error = "not kept (--keep replays keeps it)";
+    }
+    if (everything) return;
+    for (const TeamReport& team : report.teams) {
+        const fs::path base = fs::path(settings.out_dir) / team.match_id;
+        fs::remove(base.string() + ".commands", failed);
+        if (fault) continue;
+        fs::remove(base.string() + ".states", failed);
+        fs::remove(team.stderr_path, failed);
+    }
+}
+
+// One worker: plays the plan's next game until none is left, the test has its answer, the
+// host failed or Ctrl-C came.
+void play_games(Series& run) {
+    const Options& options = run.options;
+    for (;;) {
+        int k = 0;
+        {
+            const std::lock_guard<std::mutex> hold(run.lock);
+            if (run.no_more || match_stop_requested != 0 || run.next >= options.games) return;
+            k = run.next++;
+        }
+        const SeriesGame planned = series_game(options.match, k, options.games);
+        const MatchSettings& settings = run.series ? planned.settings : options.match;
+        MatchReport report;
+        std::string error;
+        const bool played = run_match(settings, report, error);
+        if (played) keep_files(options, run.series, settings, report);
+        const std::lock_guard<std::mutex> hold(run.lock);
+        clear_progress(run.progress_shown);
+        if (!played) {
+            std::fprintf(stderr, "tamo_match: cannot play the match (seed %s): %s\n",
+                         std::to_string(settings.seed).c_str(), error.c_str());
+            run.no_more = run.failed = true;
+            return;
+        }
+        if (!options.json) {
+            if (run.series) std::printf("== game %d of %d\n", k + 1, options.games);
+            std::fputs(summary_text(report).c_str(), stdout);
+            std::fflush(stdout);
+        }
+        // A game cut short by Ctrl-C is shown but never recorded as finished.
+        if (run.series && report.ticks_played == settings.ticks) {
+            const int seat = planned.agent0_seat;
+            const std::string labels[seat_count] = {options.names[seat], options.names[1 - seat]};
+            run.finished.push_back(game_result(report, settings, labels, seat));
+            run.finished_game.push_back(k);
+            if (!append_result(run.results_path, run.finished.back(), error)) {
+                std::fprintf(stderr, "tamo_match: %s\n", error.c_str());
+                run.no_more = run.failed = true;
+                return;
+            }
+        }
+        run.reports.emplace_back(k, std::move(report));
+        if (match_stop_requested != 0) return;
+        if (run.progress)
+            show_progress(series_progress(run.finished, options.games, run.sprt),
+                          run.progress_shown);
+        // Once the test has its answer no new game starts; games under way are recorded.
+        if (run.sprt != nullptr &&
+            sprt_state(series_totals(run.finished).pentanomial, *run.sprt).verdict !=
+                SprtVerdict::inconclusive)
+            run.no_more = true;
+    }
+}
+
 void stop_match(int) {
     match_stop_requested = 1;
 }
@@ -280,61 +435,35 @@ int main(int argc, char** argv) {
     const std::string results_path =
         options.results.empty() ? (fs::path(options.match.out_dir) / "results.jsonl").string()
                                 : options.results;
-    const SprtSettings* sprt = options.has_sprt ? &options.sprt : nullptr;
-    const bool progress = series && stdout_is_terminal();
-    size_t progress_shown = 0;
-    std::vector<MatchReport> reports;
-    std::vector<GameResult> finished;
-    for (int k = 0; k < options.games && match_stop_requested == 0; ++k) {
-        const SeriesGame planned = series_game(options.match, k, options.games);
-        const MatchSettings& settings = series ? planned.settings : options.match;
-        MatchReport report;
-        std::string error;
-        if (!run_match(settings, report, error)) {
-            clear_progress(progress_shown);
-            std::fprintf(stderr, "tamo_match: cannot play the match (seed %s): %s\n",
-                         std::to_string(settings.seed).c_str(), error.c_str());
-            return 1;
-        }
-        // The page sits beside the replay it shows; a page that cannot be written is reported
-        // in the summary, and the match still counts.
-        const std::string html = (fs::path(settings.out_dir) / "replay.html").string();
-        if (write_replay_html(report.replay_path, html, report.html_error)) report.html_path = html;
-        clear_progress(progress_shown);
-        if (!options.json) {
-            if (series) std::printf("== game %d of %d\n", k + 1, options.games);
-            std::fputs(summary_text(report).c_str(), stdout);
-            std::fflush(stdout);
-        }
-        // A game cut short by Ctrl-C is shown but never recorded as finished.
-        if (series && report.ticks_played == settings.ticks) {
-            const int seat = planned.agent0_seat;
-            const std::string labels[seat_count] = {options.names[seat], options.names[1 - seat]};
-            finished.push_back(game_result(report, settings, labels, seat));
-            if (!append_result(results_path, finished.back(), error)) {
-                std::fprintf(stderr, "tamo_match: %s\n", error.c_str());
-                return 1;
-            }
-        }
-        reports.push_back(std::move(report));
-        if (match_stop_requested != 0) break;
-        if (progress) show_progress(series_progress(finished, options.games, sprt), progress_shown);
-        // Once the test has its answer no new game starts; it only moves when a pair ends.
-        if (sprt != nullptr && k % 2 == 1 &&
-            sprt_state(series_totals(finished).pentanomial, *sprt).verdict !=
-                SprtVerdict::inconclusive)
-            break;
+    Series run{options, series, results_path, options.has_sprt ? &options.sprt : nullptr,
+               series && stdout_is_terminal()};
+    const int workers = options.jobs < options.games ? options.jobs : options.games;
+    if (workers <= 1) {
+        play_games(run);
+    } else {
+        // Each worker plays games until none is left and ends its agents before it ends: on
+        // Linux an agent's parent-death signal follows the thread that started it.
+        std::vector<std::thread> threads;
+        for (int w = 0; w < workers; ++w) threads.emplace_back(play_games, std::ref(run));
+        for (std::thread& thread : threads) thread.join();
     }
-    clear_progress(progress_shown);
-    if (reports.empty()) {  // stopped before the first game had started
+    clear_progress(run.progress_shown);
+    if (run.failed) return 1;
+    if (run.reports.empty()) {  // stopped before the first game had started
         std::fputs("tamo_match: stopped before a game was played\n", stderr);
         return 130;
     }
+    // Games end in any order when several play at once: the output follows the plan.
+    const auto by_game = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::sort(run.reports.begin(), run.reports.end(), by_game);
+    std::vector<MatchReport> reports;
+    for (auto& [k, report] : run.reports) reports.push_back(std::move(report));
+    const std::vector<GameResult> finished = finished_in_plan_order(run);
     if (options.json) {
         std::puts(
-            (series ? series_json(finished, sprt, reports) : summary_json(reports[0])).c_str());
+            (series ? series_json(finished, run.sprt, reports) : summary_json(reports[0])).c_str());
     } else if (series) {
-        std::fputs(series_text(finished, sprt).c_str(), stdout);
+        std::fputs(series_text(finished, run.sprt).c_str(), stdout);
         std::printf("results: %s\n", results_path.c_str());
     }
     return match_stop_requested != 0 ? 130 : 0;

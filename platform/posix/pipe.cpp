@@ -151,6 +151,31 @@ Result read_some(Pipe* pipe, void* buffer, int size, int& count, int timeout_ms)
     }
 }
 
+Result wait_readable(Pipe* const* pipes, int count, int timeout_ms, bool* ready) {
+    if (count < 0 || count > max_waited_pipes) return Result::failed;
+    pollfd waiting[max_waited_pipes];
+    for (int i = 0; i < count; ++i) {
+        ready[i] = false;
+        const Pipe* pipe = pipes[i];
+        // poll skips a negative descriptor: a null entry waits on nothing.
+        const int fd = pipe == nullptr         ? -1
+                       : pipe->connection >= 0 ? pipe->connection
+                                               : pipe->listener;
+        waiting[i] = pollfd{fd, POLLIN, 0};
+    }
+    const bool bounded = timeout_ms != no_deadline;
+    const int64_t deadline = monotonic_ms() + timeout_ms;
+    for (;;) {
+        const int found =
+            poll(waiting, static_cast<nfds_t>(count), bounded ? remaining_ms(deadline) : -1);
+        if (found < 0 && errno == EINTR) continue;
+        if (found < 0) return Result::failed;
+        if (found == 0) return Result::timeout;
+        for (int i = 0; i < count; ++i) ready[i] = waiting[i].revents != 0;
+        return Result::ok;
+    }
+}
+
 Result write_all(Pipe* pipe, const void* bytes, int size, int timeout_ms) {
     if (pipe->connection < 0) return Result::gone;
     const bool bounded = timeout_ms != no_deadline;

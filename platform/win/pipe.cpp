@@ -1,6 +1,10 @@
 // The pipe on Windows: a byte-mode duplex named pipe. The server's end has one instance and
 // overlapped I/O, so that every wait has a deadline; the client's end makes the plain
-// blocking calls of the match platform's own agents.
+// blocking calls of the match platform's own agents. To wait on several server ends at once,
+// each keeps one overlapped one-byte read pending, with an event of its own that
+// WaitForMultipleObjects can watch; the byte it brings is the first that read_some delivers.
+// (A zero-byte read, or PeekNamedPipe in a loop, would either rely on behaviour that differs
+// between Windows and Wine or wake without cause.)
 #include "platform/pipe.h"
 
 #include <windows.h>
@@ -16,6 +20,12 @@ struct Pipe {
     HANDLE handle;
     HANDLE event;    // the server's overlapped-I/O event; null on the client's end
     bool connected;  // the server's end, once its client has come
+    // The read that wait_readable leaves pending, and the byte it brought.
+    HANDLE read_event;
+    OVERLAPPED waiting;
+    bool read_pending;
+    bool byte_held;
+    uint8_t byte;
 };
 
 namespace {
@@ -66,6 +76,48 @@ OVERLAPPED overlapped_on(const Pipe* pipe) {
     return operation;
 }
 
+// The byte the pending read brought, and whatever else has already arrived, without waiting.
+Result deliver_held_byte(Pipe* pipe, void* buffer, int size, int& count) {
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    bytes[0] = pipe->byte;
+    pipe->byte_held = false;
+    count = 1;
+    DWORD waiting = 0;
+    if (size < 2 || !PeekNamedPipe(pipe->handle, nullptr, 0, nullptr, &waiting, nullptr) ||
+        waiting == 0)
+        return Result::ok;
+    const DWORD wanted =
+        waiting < static_cast<DWORD>(size - 1) ? waiting : static_cast<DWORD>(size - 1);
+    OVERLAPPED operation = overlapped_on(pipe);
+    DWORD got = 0;
+    int more = 0;
+    if (ReadFile(pipe->handle, bytes + 1, wanted, &got, &operation)) {
+        more = static_cast<int>(got);
+    } else if (GetLastError() == ERROR_IO_PENDING) {
+        finish_overlapped(pipe->handle, operation, no_deadline, more);
+    }
+    count += more;
+    return Result::ok;
+}
+
+// Starts the pending one-byte read if none is under way. True when the pipe is ready without
+// waiting: a byte is held, or the read ended at once (a closed end shows in read_some).
+bool start_waiting_read(Pipe* pipe) {
+    if (pipe->byte_held) return true;
+    if (pipe->read_pending) return false;
+    pipe->waiting = OVERLAPPED{};
+    pipe->waiting.hEvent = pipe->read_event;
+    ResetEvent(pipe->read_event);
+    DWORD got = 0;
+    if (ReadFile(pipe->handle, &pipe->byte, 1, &got, &pipe->waiting)) {
+        pipe->byte_held = got == 1;
+        return true;
+    }
+    if (GetLastError() != ERROR_IO_PENDING) return true;
+    pipe->read_pending = true;
+    return false;
+}
+
 }  // namespace
 
 Result create_pipe_server(const char* name, Pipe*& server) {
@@ -75,14 +127,20 @@ Result create_pipe_server(const char* name, Pipe*& server) {
     HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (event == nullptr) return Result::failed;
     // One instance: the pipe belongs to exactly one client, and a second one is refused.
+    HANDLE read_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (read_event == nullptr) {
+        CloseHandle(event);
+        return Result::failed;
+    }
     HANDLE handle = CreateNamedPipeW(
         wide, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
-        server = new (std::nothrow) Pipe{handle, event, false};
+        server = new (std::nothrow) Pipe{handle, event, false, read_event, {}, false, false, 0};
         if (server != nullptr) return Result::ok;
         CloseHandle(handle);
     }
+    CloseHandle(read_event);
     CloseHandle(event);
     return Result::failed;
 }
@@ -119,7 +177,7 @@ Result connect_pipe(const char* name, Pipe*& client) {
     HANDLE handle = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return Result::failed;
-    client = new (std::nothrow) Pipe{handle, nullptr, true};
+    client = new (std::nothrow) Pipe{handle, nullptr, true, nullptr, {}, false, false, 0};
     if (client != nullptr) return Result::ok;
     CloseHandle(handle);
     return Result::failed;
@@ -137,6 +195,15 @@ Result read_some(Pipe* pipe, void* buffer, int size, int& count, int timeout_ms)
         return count > 0 ? Result::ok : Result::failed;
     }
     if (!pipe->connected) return Result::gone;
+    if (pipe->read_pending) {
+        if (WaitForSingleObject(pipe->read_event, wait_time(timeout_ms)) != WAIT_OBJECT_0)
+            return Result::timeout;  // the read stays pending for the next call
+        pipe->read_pending = false;
+        if (!GetOverlappedResult(pipe->handle, &pipe->waiting, &got, FALSE))
+            return failure(GetLastError());
+        pipe->byte_held = got == 1;
+    }
+    if (pipe->byte_held) return deliver_held_byte(pipe, buffer, size, count);
     OVERLAPPED operation = overlapped_on(pipe);
     if (ReadFile(pipe->handle, buffer, static_cast<DWORD>(size), &got, &operation)) {
         count = static_cast<int>(got);
@@ -185,8 +252,46 @@ Result write_all(Pipe* pipe, const void* bytes, int size, int timeout_ms) {
     return Result::ok;
 }
 
+Result wait_readable(Pipe* const* pipes, int count, int timeout_ms, bool* ready) {
+    if (count < 0 || count > max_waited_pipes) return Result::failed;
+    HANDLE events[max_waited_pipes];
+    int slots[max_waited_pipes];
+    int waited = 0;
+    bool any = false;
+    for (int i = 0; i < count; ++i) {
+        ready[i] = false;
+        Pipe* pipe = pipes[i];
+        if (pipe == nullptr || pipe->event == nullptr || !pipe->connected) continue;
+        if (start_waiting_read(pipe)) {
+            ready[i] = any = true;
+            continue;
+        }
+        events[waited] = pipe->read_event;
+        slots[waited++] = i;
+    }
+    if (any) return Result::ok;
+    if (waited == 0) {
+        if (timeout_ms != no_deadline) Sleep(static_cast<DWORD>(timeout_ms));
+        return Result::timeout;
+    }
+    const DWORD woke =
+        WaitForMultipleObjects(static_cast<DWORD>(waited), events, FALSE, wait_time(timeout_ms));
+    if (woke == WAIT_TIMEOUT) return Result::timeout;
+    if (woke >= WAIT_OBJECT_0 + static_cast<DWORD>(waited)) return Result::failed;
+    for (int k = 0; k < waited; ++k)
+        ready[slots[k]] = WaitForSingleObject(events[k], 0) == WAIT_OBJECT_0;
+    return Result::ok;
+}
+
 void close_pipe(Pipe*& pipe) {
     if (pipe == nullptr) return;
+    if (pipe->read_pending) {
+        // The pending read writes into the handle's record: it must end before that goes.
+        DWORD unused = 0;
+        CancelIoEx(pipe->handle, &pipe->waiting);
+        GetOverlappedResult(pipe->handle, &pipe->waiting, &unused, TRUE);
+    }
+    if (pipe->read_event != nullptr) CloseHandle(pipe->read_event);
     // Closed without a flush or disconnect: neither may wait on an end that stopped reading.
     CloseHandle(pipe->handle);
     if (pipe->event != nullptr) CloseHandle(pipe->event);

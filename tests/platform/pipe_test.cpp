@@ -131,4 +131,41 @@ TEST(Pipe, StopsAWriteToAnEndThatDoesNotRead) {
     EXPECT_EQ(written, Result::timeout);
 }
 
+// One wait on several server ends: it sleeps while none has anything, says which one has,
+// and a wait that timed out loses and reorders no byte (Windows keeps a read pending).
+TEST(Pipe, WaitsOnSeveralEndsAtOnceAndLosesNoByte) {
+    Connected quiet;
+    Connected talking;
+    ASSERT_NO_FATAL_FAILURE(connect_both(quiet));
+    ASSERT_NO_FATAL_FAILURE(connect_both(talking));
+    platform::Pipe* const servers[] = {quiet.server, nullptr, talking.server};
+    bool ready[3] = {true, true, true};
+    EXPECT_EQ(platform::wait_readable(servers, 3, 50, ready), Result::timeout);
+    EXPECT_FALSE(ready[0] || ready[1] || ready[2]);
+
+    std::vector<uint8_t> sent(3000);
+    for (size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<uint8_t>(i * 13 + 1);
+    const int size = static_cast<int>(sent.size());
+    ASSERT_EQ(platform::write_all(talking.client, sent.data(), size), Result::ok);
+    ASSERT_EQ(platform::wait_readable(servers, 3, generous_ms, ready), Result::ok);
+    EXPECT_FALSE(ready[0]);
+    EXPECT_FALSE(ready[1]);
+    EXPECT_TRUE(ready[2]);
+    std::vector<uint8_t> got(sent.size());
+    int count = 0;
+    ASSERT_EQ(platform::read_exact(talking.server, got.data(), size, count, generous_ms),
+              Result::ok);
+    EXPECT_EQ(got, sent);
+
+    // The quiet end was waited on without result; what it sends later arrives whole.
+    ASSERT_EQ(platform::write_all(quiet.client, sent.data(), size), Result::ok);
+    ASSERT_EQ(platform::read_exact(quiet.server, got.data(), size, count, generous_ms), Result::ok);
+    EXPECT_EQ(got, sent);
+
+    platform::close_pipe(talking.client);
+    ASSERT_EQ(platform::wait_readable(servers, 3, generous_ms, ready), Result::ok);
+    EXPECT_TRUE(ready[2]);
+    EXPECT_EQ(platform::read_some(talking.server, got.data(), size, count, 0), Result::gone);
+}
+
 }  // namespace

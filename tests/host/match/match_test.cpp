@@ -2,6 +2,7 @@
 // misbehave in one way each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/match/match_runner.h"
 #include "host/match/summary.h"
@@ -48,6 +50,13 @@ std::string read_file(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// A program's printed output, with Windows line ends ("\r\n" from a text-mode stream) as "\n".
+std::string read_output(const std::string& path) {
+    std::string text = read_file(path);
+    std::erase(text, '\r');
+    return text;
 }
 
 int count_lines(const std::string& text) {
@@ -166,6 +175,33 @@ TEST(Match, SameSeedGivesTheSameReplayByteForByte) {
     for (const char* name : {"same_a", "same_b", "same_c"}) fs::remove_all(fresh_dir(name));
 }
 
+// Held, an agent is sent each tick once; polled, it may be sent a tick again and again. With
+// every answer in time both pacings play the same game.
+TEST(Match, HeldAndPolledPacingPlayTheSameGame) {
+    const int32_t ticks = 200;
+    MatchSettings settings =
+        match_settings(TAMO_HOMING_AGENT, TAMO_CHASE_AGENT, "held", ticks, unmissed_turn_ms, 7);
+    settings.pace = Pace::held;
+    const MatchReport held = play(settings);
+    settings.pace = Pace::poll;
+    settings.out_dir = fresh_dir("polled");
+    const MatchReport polled = play(settings);
+    for (const MatchReport* report : {&held, &polled}) {
+        EXPECT_EQ(report->ticks_played, ticks);
+        for (int seat = 0; seat < seat_count; ++seat) {
+            ASSERT_EQ(report->counts[seat].behaviour.misses, 0);
+            const auto states = fs::file_size(agent_file(report->teams[seat], ".states"));
+            if (report == &held) {
+                EXPECT_EQ(states, uintmax_t{ticks} * sizeof(WorldState));
+            } else {
+                EXPECT_GE(states, uintmax_t{ticks} * sizeof(WorldState));
+            }
+        }
+    }
+    EXPECT_EQ(held.replay_hash, polled.replay_hash);
+    for (const char* name : {"held", "polled"}) fs::remove_all(fresh_dir(name));
+}
+
 // The states an agent received, replayed offline through its edition's tactics, give
 // exactly the commands it sent during the match.
 TEST(Match, StatesReplayedThroughTamoDecideGiveTheCommandsSent) {
@@ -273,8 +309,8 @@ TEST(Match, CommandLineExitCodes) {
 }
 
 // An agent against itself: the two games of a seed are the same game with the labels swapped,
-// so every pair is even and the test of "0 or 400 Elo stronger" ends after three pairs. (An
-// agent's command line holds 8 arguments: the series goes to the default folder.)
+// so every pair is even and the test of "0 or 400 Elo stronger" ends after three pairs. One
+// game at a time: with more, the games under way as the verdict comes are played and counted.
 TEST(Match, SeriesStopsAtItsVerdictAndItsResultsTallyAgain) {
     const std::string dir = fresh_dir("series");
     fs::create_directories(dir);
@@ -283,12 +319,12 @@ TEST(Match, SeriesStopsAtItsVerdictAndItsResultsTallyAgain) {
     const std::string results = "tamo-match/results.jsonl";
     fs::remove_all("tamo-match");
     ASSERT_EQ(run_program(TAMO_MATCH,
-                          {"--agent1", TAMO_HOMING_AGENT, "--games", "20", "--ticks", "60",
-                           "--sprt", "0,400"},
+                          {"--agent0", TAMO_HOMING_AGENT, "--agent1", TAMO_HOMING_AGENT, "--games",
+                           "20", "--ticks", "60", "--sprt", "0,400", "--jobs", "1"},
                           out, err),
               0)
-        << read_file(err);
-    const std::string text = read_file(out);
+        << read_output(err);
+    const std::string text = read_output(out);
     EXPECT_NE(text.find("(0 0.5 1 1.5 2): 0 0 3 0 0\n"), std::string::npos) << text;
     EXPECT_NE(text.find("H0 accepted"), std::string::npos) << text;
     const std::string lines = read_file(results);
@@ -301,13 +337,67 @@ TEST(Match, SeriesStopsAtItsVerdictAndItsResultsTallyAgain) {
     // The file read back gives the same statistics; read twice, each game is reported and
     // counted once.
     EXPECT_EQ(run_program(TAMO_MATCH, {"--tally", results.c_str(), "--json"}, out, err), 0)
-        << read_file(err);
-    EXPECT_NE(read_file(out).find("\"pentanomial\":[0,0,3,0,0]"), std::string::npos);
+        << read_output(err);
+    EXPECT_NE(read_output(out).find("\"pentanomial\":[0,0,3,0,0]"), std::string::npos);
     EXPECT_EQ(run_program(TAMO_MATCH, {"--tally", results.c_str(), results.c_str()}, out, err), 1);
-    EXPECT_NE(read_file(err).find("results.jsonl:6: the same game as"), std::string::npos)
-        << read_file(err);
-    EXPECT_NE(read_file(out).find("\n6 games\n"), std::string::npos) << read_file(out);
+    EXPECT_NE(read_output(err).find("results.jsonl:6: the same game as"), std::string::npos)
+        << read_output(err);
+    EXPECT_NE(read_output(out).find("\n6 games\n"), std::string::npos) << read_output(out);
     fs::remove_all("tamo-match");
+    fs::remove_all(dir);
+}
+
+// Each results line without its duration, sorted: the games a series played, whatever
+// order they ended in.
+std::vector<std::string> games_recorded(const std::string& results) {
+    std::vector<std::string> games;
+    std::istringstream lines(read_file(results));
+    for (std::string line; std::getline(lines, line);)
+        games.push_back(line.substr(0, line.find(",\"elapsed_ms\":")));
+    std::sort(games.begin(), games.end());
+    return games;
+}
+
+std::vector<std::string> folder_entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Games played two at once are the games played one after another, replay for replay; by
+// default a series keeps only its results, and --keep replays each replay and its page.
+TEST(Match, GamesPlayedAtOnceAreTheGamesPlayedInTurnAndKeepWhatIsAsked) {
+    const std::string dir = fresh_dir("jobs");
+    fs::create_directories(dir);
+    const std::string out = dir + "/out.txt";
+    const std::string err = dir + "/err.txt";
+    const std::string one = dir + "/one";
+    const std::string two = dir + "/two";
+    const char* turn_ms = "1000";
+    ASSERT_EQ(run_program(TAMO_MATCH,
+                          {"--games", "4", "--ticks", "80", "--turn-ms", turn_ms, "--jobs", "1",
+                           "--keep", "replays", "--out", one.c_str()},
+                          out, err),
+              0)
+        << read_file(err);
+    ASSERT_EQ(run_program(TAMO_MATCH,
+                          {"--games", "4", "--ticks", "80", "--turn-ms", turn_ms, "--jobs", "2",
+                           "--out", two.c_str()},
+                          out, err),
+              0)
+        << read_file(err);
+    const std::vector<std::string> played = games_recorded(one + "/results.jsonl");
+    ASSERT_EQ(played.size(), 4u);
+    for (const std::string& game : played) {
+        EXPECT_NE(game.find("\"misses\":[0,0],\"replay_hash\""), std::string::npos) << game;
+    }
+    EXPECT_EQ(games_recorded(two + "/results.jsonl"), played);
+    const std::vector<std::string> replay_and_page = {"replay.html", "replay.jsonl"};
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_EQ(folder_entries(fs::path(one) / ("game-" + std::to_string(k))), replay_and_page);
+    EXPECT_EQ(folder_entries(two), std::vector<std::string>{"results.jsonl"});
     fs::remove_all(dir);
 }
 
