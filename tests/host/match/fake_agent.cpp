@@ -46,17 +46,10 @@ void send(platform::Pipe* pipe, const void* bytes, int size) {
     platform::write_all(pipe, bytes, size);
 }
 
-// Reads one whole record, reading again after a failed read; false when the host has gone.
+// Reads one whole record; false when the host has gone (or the pipe failed).
 bool receive(platform::Pipe* pipe, void* buffer, int size) {
-    auto* next = static_cast<uint8_t*>(buffer);
-    int left = size;
-    while (left > 0) {
-        int count = 0;
-        if (platform::read_some(pipe, next, left, count) == platform::Result::gone) return false;
-        next += count;
-        left -= count;
-    }
-    return true;
+    int count = 0;
+    return platform::read_exact(pipe, buffer, size, count) == platform::Result::ok;
 }
 
 void register_team(platform::Pipe* pipe) {
