@@ -1,5 +1,7 @@
-// A stream of world states, as the host sends them, through both editions' turns; and on each
-// state the fast waypoint search against the plain one, which must agree bit for bit.
+// A stream of world states, as the host sends them, through both editions' turns, plain and
+// explained: the explained turn must answer the same bytes and its explanation must be JSON
+// that reads back. And on each state the fast waypoint search against the plain one, which
+// must agree bit for bit.
 //
 // The input is read as consecutive 2808-byte records; a trailing partial record is padded with
 // zeros, so every input gives at least one state. Only the first few states are read: enough
@@ -7,11 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string>
 
+#include "explain/explain_json.h"
+#include "json/json_reader.h"
 #include "link/turn.h"
 #include "nav/search.h"
-#include "tactics/chase.h"
-#include "tactics/homing.h"
 #include "tests/nav/reference/reference_nav.h"
 
 namespace {
@@ -65,6 +69,34 @@ void require_same_search(const WorldState& state, int32_t hero, Vec2 target, boo
         __builtin_trap();
 }
 
+void require(bool holds) {
+    if (!holds) __builtin_trap();
+}
+
+// One turn both ways: the plain turn and the explained one agree, and the explanation, with
+// trees thinned as for the page, is JSON.
+void require_same_turn(Edition edition, const WorldState& state, TurnMemory& plain_memory,
+                       TurnMemory& explained_memory) {
+    static const std::unique_ptr<TurnExplanation> explanation = [] {
+        auto made = std::make_unique<TurnExplanation>();
+        start_turn_explanation(*made);
+        return made;
+    }();
+    CommandRecord plain{}, explained{};
+    const bool answered = take_turn(state, plain_memory, edition_decide(edition), plain);
+    require(explain_turn(edition, state, explained_memory, *explanation, explained) == answered);
+    if (!answered) return;
+    require(std::memcmp(&plain, &explained, sizeof plain) == 0);
+    std::string text = "{";
+    append_heroes_explanation(text, state, *explanation, [](int32_t) {
+        return TreeDetail{true, false, 400};
+    });
+    text += '}';
+    JsonValue value;
+    std::string problem;
+    require(read_json(text, value, problem));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -72,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (states == 0) states = 1;
     if (states > max_states) states = max_states;
 
-    TurnMemory homing_memory = fresh_turn_memory();
-    TurnMemory chase_memory = fresh_turn_memory();
+    TurnMemory memories[edition_count][2];
+    for (auto& pair : memories) pair[0] = pair[1] = fresh_turn_memory();
     bool limit_checked = false;
     for (size_t i = 0; i < states; ++i) {
         WorldState state;
@@ -83,9 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const size_t left = size - at;
             std::memcpy(&state, data + at, left < sizeof state ? left : sizeof state);
         }
-        CommandRecord command;
-        take_turn(state, homing_memory, &homing::decide, command);
-        take_turn(state, chase_memory, &chase::decide, command);
+        for (int32_t e = 0; e < edition_count; ++e)
+            require_same_turn(static_cast<Edition>(e), state, memories[e][0], memories[e][1]);
 
         // The plain search is slow, so an input compares twelve searches in all: every hero
         // towards every goal, spread over its states.

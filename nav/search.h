@@ -31,10 +31,11 @@ enum class SearchEnd : int32_t { direct, found, exhausted, limit };
 // What one search did, for callers that need more than the answer.
 struct SearchTrace {
     SearchEnd end;
-    int32_t newest;  // newest index when the search ended
-    int32_t head;    // head index when the search ended
-    Vec2* points;    // in: optional, room for node_capacity; receives nodes 0..newest
-    int32_t* codes;  // in: optional, likewise for their direction codes
+    int32_t newest;    // newest index when the search ended
+    int32_t head;      // head index when the search ended
+    Vec2* points;      // in: optional, room for node_capacity; receives nodes 0..newest
+    int32_t* codes;    // in: optional, likewise for their direction codes
+    int32_t* parents;  // in: optional, likewise for the node each was cast from (-1: target)
 };
 
 // Fills `trace` (when not null) with how a search ended and its nodes 0..newest.

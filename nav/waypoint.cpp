@@ -76,7 +76,10 @@ Vec2 finish(SearchTrace* trace, SearchEnd end, const NodeStore& store, int32_t n
 }
 
 // Everything after the direct line has been found blocked. Kept out of line so that a clear
-// direct line costs no stack for the node store.
+// direct line costs no stack for the node store. The `with_parents` build also notes which
+// node each ray was cast from, for tools that draw the tree; the agent's build does no such
+// work.
+template <bool with_parents>
 [[gnu::noinline]] Vec2 search_from_target(int32_t hero, const WorldState& state, Vec2 target,
                                           SearchTrace* trace) {
     Search search;
@@ -121,6 +124,7 @@ Vec2 finish(SearchTrace* trace, SearchEnd end, const NodeStore& store, int32_t n
             ++newest;
             store.points[newest] = ends[r];
             store.codes[newest] = end_codes[r];
+            if constexpr (with_parents) trace->parents[newest] = head;
             file_stayed(store, newest);
             if (is_clear_from_hero(search.circles, ends[r]))
                 return finish(trace, SearchEnd::found, store, newest, head, ends[r]);
@@ -166,7 +170,12 @@ Vec2 plan_waypoint_traced(int32_t hero, const WorldState& state, Vec2 target, Se
     if (is_segment_clear(state.heroes[hero].pos, state, target, hero)) {
         const int32_t target_code = -1;
         report_search_end(trace, SearchEnd::direct, &target, &target_code, 0, 0);
+        if (trace && trace->parents) trace->parents[0] = -1;
         return target;
     }
-    return search_from_target(hero, state, target, trace);
+    if (trace && trace->parents) {
+        trace->parents[0] = -1;
+        return search_from_target<true>(hero, state, target, trace);
+    }
+    return search_from_target<false>(hero, state, target, trace);
 }

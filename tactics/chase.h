@@ -3,9 +3,14 @@
 #pragma once
 
 #include "link/turn.h"
+#include "tactics/decision_trace.h"
 
 namespace chase {
 
 CommandRecord decide(const WorldState& state, const TurnMemory& memory);
+
+// The same command, telling `trace` (when not null) what was done with each hero and why.
+CommandRecord decide_traced(const WorldState& state, const TurnMemory& memory,
+                            DecisionTrace* trace);
 
 }  // namespace chase

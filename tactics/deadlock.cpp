@@ -17,7 +17,8 @@ bool is_stuck(const WorldState& state, const TurnMemory& memory, int hero) {
 
 }  // namespace
 
-void break_deadlocks(const WorldState& state, const TurnMemory& memory, CommandRecord& command) {
+void break_deadlocks(const WorldState& state, const TurnMemory& memory, CommandRecord& command,
+                     DecisionTrace* trace) {
     int stuck[hero_count];
     int stuck_count = 0;
     for (int i = 0; i < hero_count; ++i) {
@@ -31,6 +32,7 @@ void break_deadlocks(const WorldState& state, const TurnMemory& memory, CommandR
             if (distance_between(memory.last_hero_pos[b], memory.last_hero_pos[c]) <
                 close_distance) {
                 command.targets[b] = state.heroes[b].pos;
+                if (trace) trace->heroes[b].held_with = c;
             }
         }
     }

@@ -3,5 +3,8 @@
 #pragma once
 
 #include "link/turn.h"
+#include "tactics/decision_trace.h"
 
-void break_deadlocks(const WorldState& state, const TurnMemory& memory, CommandRecord& command);
+// `trace`, when not null, learns which hero held because of which.
+void break_deadlocks(const WorldState& state, const TurnMemory& memory, CommandRecord& command,
+                     DecisionTrace* trace = nullptr);

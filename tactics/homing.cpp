@@ -1,6 +1,6 @@
 #include "tactics/homing.h"
 
-#include "nav/waypoint.h"
+#include "nav/search.h"
 #include "tactics/deadlock.h"
 #include "tactics/extras.h"
 
@@ -13,31 +13,49 @@ constexpr Vec2 origin{0.0, 0.0};
 }  // namespace
 
 CommandRecord decide(const WorldState& state, const TurnMemory& memory) {
+    return decide_traced(state, memory, nullptr);
+}
+
+CommandRecord decide_traced(const WorldState& state, const TurnMemory& memory,
+                            DecisionTrace* trace) {
+    if (trace) start_decision_trace(*trace);
     CommandRecord command{};
     set_default_extras(command);
 
     // Every hero plans its route, even one the interception step redirects below.
     for (int i = 0; i < hero_count; ++i) {
-        const Vec2 goal = state.heroes[i].homebound != 0 ? state.home_point : origin;
+        const bool homebound = state.heroes[i].homebound != 0;
+        const Vec2 goal = homebound ? state.home_point : origin;
         command.orders[i] = order_travel;
-        command.targets[i] = plan_waypoint(i, state, goal);
+        command.targets[i] =
+            plan_waypoint_traced(i, state, goal, hero_search_trace(trace, i, goal));
+        if (trace) trace->heroes[i].step = homebound ? TacticStep::home : TacticStep::travel;
     }
 
-    break_deadlocks(state, memory, command);
+    break_deadlocks(state, memory, command, trace);
 
     // The first homebound hero ends the step for itself and every hero after it.
     for (int i = 0; i < hero_count; ++i) {
         const HeroRecord& hero = state.heroes[i];
         if (hero.homebound != 0) break;
         if (hero.status == 0 && state.tick > 0) {
+            const int32_t rival = pick_intercept_rival(state);
             command.orders[i] = order_run;
-            command.targets[i] = pick_intercept_target(state);
+            command.targets[i] = state.rivals[rival].pos;
+            if (trace) {
+                trace->heroes[i].step = TacticStep::intercept;
+                trace->heroes[i].rival = rival;
+            }
         }
     }
     return command;
 }
 
 Vec2 pick_intercept_target(const WorldState& state) {
+    return state.rivals[pick_intercept_rival(state)].pos;
+}
+
+int32_t pick_intercept_rival(const WorldState& state) {
     // A later candidate replaces the choice only when strictly nearer, so ties and
     // distances that are not a number keep the lower index.
     int choice = -1;
@@ -61,7 +79,7 @@ Vec2 pick_intercept_target(const WorldState& state) {
             }
         }
     }
-    return state.rivals[choice].pos;
+    return choice;
 }
 
 }  // namespace homing

@@ -1,12 +1,10 @@
 #include "apps/decide/command_json.h"
 
-#include <string>
-
 #include "json/json_writer.h"
 
-void write_command_json(std::FILE* out, const WorldState& state, bool answered,
-                        const CommandRecord& command) {
-    std::string line = "{\"answered\":";
+void append_command_json(std::string& line, const WorldState& state, bool answered,
+                         const CommandRecord& command) {
+    line += "{\"answered\":";
     append_json_bool(line, answered);
     line += ",\"tick\":";
     append_json_int(line, state.tick);
@@ -32,6 +30,4 @@ void write_command_json(std::FILE* out, const WorldState& state, bool answered,
         }
         line += ']';
     }
-    line += "}\n";
-    std::fwrite(line.data(), 1, line.size(), out);
 }

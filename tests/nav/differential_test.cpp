@@ -173,17 +173,21 @@ Case random_case(Rng& rng, Family family) {
 struct Nodes {
     Vec2 points[node_capacity];
     int32_t codes[node_capacity];
+    int32_t parents[node_capacity];
 };
 
-// Runs both searches and requires the same answer, end, counts, nodes and codes.
+// Runs both searches and requires the same answer, end, counts, nodes, codes and parents;
+// the fast search runs in the build that notes parents, and its answer must be the agent's.
 SearchEnd expect_same_search(const WorldState& state, int32_t hero, Vec2 target, const char* what) {
     static Nodes fast_nodes, plain_nodes;
     SearchTrace fast{};
     fast.points = fast_nodes.points;
     fast.codes = fast_nodes.codes;
+    fast.parents = fast_nodes.parents;
     SearchTrace plain = fast;
     plain.points = plain_nodes.points;
     plain.codes = plain_nodes.codes;
+    plain.parents = plain_nodes.parents;
     const Vec2 fast_answer = plan_waypoint_traced(hero, state, target, &fast);
     const Vec2 plain_answer = reference::plan_waypoint_traced(hero, state, target, &plain);
     EXPECT_EQ(std::memcmp(&fast_answer, &plain_answer, sizeof(Vec2)), 0)
@@ -196,6 +200,8 @@ SearchEnd expect_same_search(const WorldState& state, int32_t hero, Vec2 target,
         const size_t n = static_cast<size_t>(plain.newest) + 1;
         EXPECT_EQ(std::memcmp(fast_nodes.points, plain_nodes.points, n * sizeof(Vec2)), 0) << what;
         EXPECT_EQ(std::memcmp(fast_nodes.codes, plain_nodes.codes, n * sizeof(int32_t)), 0) << what;
+        EXPECT_EQ(std::memcmp(fast_nodes.parents, plain_nodes.parents, n * sizeof(int32_t)), 0)
+            << what;
     }
     // The plain entry point answers as the traced one.
     const Vec2 untraced = plan_waypoint(hero, state, target);

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #endif
 
+#include "json/json_reader.h"
 #include "link/turn.h"
 #include "tactics/chase.h"
 #include "tactics/homing.h"
@@ -181,6 +182,91 @@ TEST_F(DecideTool, WritesOneJsonObjectPerState) {
     EXPECT_EQ(std::string(run.out.begin(), run.out.end()), expected);
 }
 
+std::vector<std::string> lines_of(const Bytes& bytes) {
+    std::vector<std::string> lines;
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+JsonValue parsed(const std::string& line) {
+    JsonValue value;
+    std::string problem;
+    EXPECT_TRUE(read_json(line, value, problem)) << problem << ": " << line;
+    return value;
+}
+
+TEST_F(DecideTool, ExplainAddsWhyToTheSameCommands) {
+    const std::vector<WorldState> states = recorded_states();
+    write_file(input_path, as_bytes(states));
+    const ToolRun plain = run_tool("chase --json " + in_quotes(input_path));
+    const ToolRun explained = run_tool("chase --explain " + in_quotes(input_path));
+    EXPECT_EQ(explained.exit_code, 0) << explained.err;
+    const std::vector<std::string> plain_lines = lines_of(plain.out);
+    const std::vector<std::string> lines = lines_of(explained.out);
+    ASSERT_EQ(lines.size(), states.size());
+    for (size_t n = 0; n < lines.size(); ++n) {
+        SCOPED_TRACE(n);
+        const JsonValue value = parsed(lines[n]);
+        const bool answered = value.find("answered")->boolean;
+        // The command's keys come first, as --json writes them; the reasons follow.
+        const std::string command = plain_lines[n].substr(0, plain_lines[n].size() - 1);
+        EXPECT_EQ(lines[n].compare(0, command.size(), command), 0) << lines[n];
+        ASSERT_EQ(value.find("heroes") != nullptr, answered);
+        if (!answered) continue;
+        const JsonValue& heroes = *value.find("heroes");
+        ASSERT_EQ(heroes.items.size(), 3u);
+        // Hero 1 stands at status 0 for the first three states: it runs at rival 1 unsearched.
+        const JsonValue& hero1 = heroes.items[1];
+        EXPECT_EQ(hero1.find("step")->text, n < 3 ? "run" : "chase");
+        EXPECT_EQ(hero1.find("rival")->text, n < 3 ? "1" : "0");
+        EXPECT_EQ(hero1.find("search")->kind,
+                  n < 3 ? JsonValue::Kind::null : JsonValue::Kind::object);
+        const JsonValue& search0 = *heroes.items[0].find("search");
+        EXPECT_EQ(search0.find("end")->text, "direct");
+        EXPECT_EQ(search0.find("tree"), nullptr);
+    }
+}
+
+TEST_F(DecideTool, TreeGivesOneHerosWholeSearchAtOneTick) {
+    std::vector<WorldState> states = recorded_states();
+    for (WorldState& state : states) {
+        state.obstacles[0] = {-300.0, 0.0};  // between hero 0 and the centre
+        state.obstacle_count = 1;
+    }
+    write_file(input_path, as_bytes(states));
+    const ToolRun run = run_tool("homing --tree 2:0 " + in_quotes(input_path));
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    const std::vector<std::string> lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), states.size());
+    int trees = 0;
+    for (const std::string& line : lines) {
+        const JsonValue value = parsed(line);
+        const JsonValue* heroes = value.find("heroes");
+        for (size_t i = 0; heroes && i < heroes->items.size(); ++i) {
+            const JsonValue* search = heroes->items[i].find("search");
+            const JsonValue* tree =
+                search->kind == JsonValue::Kind::object ? search->find("tree") : nullptr;
+            if (tree == nullptr) continue;
+            ++trees;
+            EXPECT_EQ(value.find("tick")->text, "2");
+            EXPECT_EQ(i, 0u);
+            EXPECT_EQ(search->find("end")->text, "found");
+            // Whole and exact: every node, with the coordinates the search computed.
+            const size_t nodes = std::stoul(search->find("nodes")->text);
+            EXPECT_EQ(tree->find("drawn")->text, search->find("nodes")->text);
+            EXPECT_EQ(tree->find("points")->items.size(), 2 * nodes);
+            EXPECT_EQ(tree->find("codes")->items.size(), nodes);
+            const JsonValue& route = *search->find("route");
+            const JsonValue& points = *tree->find("points");
+            const size_t last = nodes - 1;  // a found search ends at its newest node
+            EXPECT_EQ(route.items[0].items[0].text, points.items[2 * last].text);
+            EXPECT_EQ(route.items[0].items[1].text, points.items[2 * last + 1].text);
+        }
+    }
+    EXPECT_EQ(trees, 1);
+}
+
 TEST_F(DecideTool, JsonWritesCoordinatesThatAreNotNumbersAsNull) {
     WorldState state = open_field_state();
     state.heroes[0].status = 0;  // the chase sends it straight to rival 1, copied unchanged
@@ -223,12 +309,19 @@ TEST_F(DecideTool, RefusesBadArguments) {
         {"homing " + in_quotes(input_path + ".missing"), "cannot open"},
         {"homing --yaml " + in_quotes(input_path), "unknown option"},
         {"homing " + in_quotes(input_path) + " " + in_quotes(input_path), "too many arguments"},
+        {"homing --tree 3 " + in_quotes(input_path), "--tree wants TICK:HERO"},
+        {"homing --tree 3:3 " + in_quotes(input_path), "--tree wants TICK:HERO"},
+        {"homing " + in_quotes(input_path) + " --tree", "--tree wants TICK:HERO"},
+        {"homing --tree 99:0 " + in_quotes(input_path), "no answered state has tick 99"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         const ToolRun run = run_tool(c.arguments);
         EXPECT_EQ(run.exit_code, 1);
-        EXPECT_TRUE(run.out.empty());
+        // A tick that never came is known only at the end, after the states were written.
+        if (c.message.find("no answered") == std::string::npos) {
+            EXPECT_TRUE(run.out.empty());
+        }
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
 }

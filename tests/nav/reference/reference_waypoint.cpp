@@ -91,6 +91,7 @@ Vec2 plan_waypoint_traced(int32_t hero, const WorldState& state, Vec2 target, Se
     store.codes[0] = -1;
     int32_t newest = 0;
     int32_t head = 0;
+    if (trace && trace->parents) trace->parents[0] = -1;
     if (reference::is_segment_clear(h, state, target, hero))
         return finish(trace, SearchEnd::direct, store, newest, head, target);
 
@@ -106,6 +107,7 @@ Vec2 plan_waypoint_traced(int32_t hero, const WorldState& state, Vec2 target, Se
                 store.points[newest] = Vec2{p.x + free.forward * axis_direction[k][0],
                                             p.y + free.forward * axis_direction[k][1]};
                 store.codes[newest] = k;
+                if (trace && trace->parents) trace->parents[newest] = head;
                 if (accept_node(store, newest) &&
                     reference::is_segment_clear(h, state, store.points[newest], hero))
                     return finish(trace, SearchEnd::found, store, newest, head,
@@ -116,6 +118,7 @@ Vec2 plan_waypoint_traced(int32_t hero, const WorldState& state, Vec2 target, Se
                 store.points[newest] = Vec2{p.x - free.backward * axis_direction[k][0],
                                             p.y - free.backward * axis_direction[k][1]};
                 store.codes[newest] = k + 4;
+                if (trace && trace->parents) trace->parents[newest] = head;
                 if (accept_node(store, newest) &&
                     reference::is_segment_clear(h, state, store.points[newest], hero))
                     return finish(trace, SearchEnd::found, store, newest, head,

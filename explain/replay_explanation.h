@@ -1,0 +1,29 @@
+// Explanations for a recorded match: the replay's header names each seat's state and command
+// streams (files beside it) and, when the host knew, the edition each seat ran.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "explain/seat_explanation.h"
+
+constexpr int32_t replay_seat_count = 2;
+
+struct ReplaySeatReport {
+    bool explained = false;
+    Edition edition = Edition::homing;
+    SeatCheck check;
+    std::string note;  // why the seat was not explained, for a person
+};
+
+// Explains the seats of the replay at `replay_path`: those `editions` names or, when it names
+// none, those whose edition the header names. Appends the explanation lines to `jsonl`. False,
+// with a message in `error`, when the replay's header cannot be read; a seat whose streams are
+// missing is left out with a note.
+bool explain_replay(const std::string& replay_path,
+                    const std::optional<Edition> (&editions)[replay_seat_count], std::string& jsonl,
+                    ReplaySeatReport (&seats)[replay_seat_count], std::string& error);
+
+// Whether a stream name from a header is a plain file name: no folder, no way out of the
+// replay's own folder.
+bool is_plain_file_name(const std::string& name);
