@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "explain/command_check.h"
 #include "explain/explain_json.h"
 #include "json/json_writer.h"
 
@@ -49,6 +50,7 @@ bool explain_seat(int32_t seat, Edition edition, const std::string& states_path,
     auto explanation = std::make_unique<TurnExplanation>();
     start_turn_explanation(*explanation);
     TurnMemory memory = fresh_turn_memory();
+    CommandCheck sent_check = start_command_check(std::nullopt);
     WorldState state;
     CommandRecord command;
     std::string turns;
@@ -66,11 +68,15 @@ bool explain_seat(int32_t seat, Edition edition, const std::string& states_path,
         if (!explain_turn(edition, state, memory, *explanation, command)) continue;
         ++check.answered;
         last_tick = state.tick;
+        // The agent read each state before it answered: its next command, if it sent one,
+        // answers this one. A command never received (the match ended first) is no
+        // difference.
+        expect_command(sent_check, state.tick, command);
         CommandRecord sent;
-        // A command never received (the match ended first) is no difference.
+        int32_t tick = -1;
         if (check.checked && std::fread(&sent, sizeof sent, 1, commands.f) == 1 &&
-            std::memcmp(&sent, &command, sizeof sent) != 0)
-            check.differing_ticks.push_back(state.tick);
+            !command_matches(sent_check, sent, tick))
+            check.differing_ticks.push_back(tick);
 
         turns += "{\"type\":\"turn\",\"seat\":";
         append_json_int(turns, seat);
@@ -84,7 +90,9 @@ bool explain_seat(int32_t seat, Edition edition, const std::string& states_path,
     }
     // More commands than answered states: the agent answered something its edition did not.
     CommandRecord extra;
-    if (check.checked && std::fread(&extra, sizeof extra, 1, commands.f) == 1)
+    int32_t tick = -1;
+    if (check.checked && std::fread(&extra, sizeof extra, 1, commands.f) == 1 &&
+        !command_matches(sent_check, extra, tick))
         check.differing_ticks.push_back(last_tick);
     append_seat_line(jsonl, seat, edition, check);
     jsonl += turns;

@@ -28,6 +28,7 @@ function buildArena(svg, header, handlers) {
     trails: layer("trails"),
     links: layer("links"),
     extras: layer("extras"),
+    explain: layer("explain"),
     targets: layer("targets"),
     heroLayer: layer("heroes"),
     marks: layer("marks"),

@@ -1,6 +1,6 @@
 "use strict";
-// Playback: the shown tick, play and pause, speed, trails, keyboard, and the read-only hook
-// `window.tamoViewer` that tools and tests use to ask what the page shows.
+// Playback: the shown tick, play and pause, speed, trails, the routes toggle, keyboard, and
+// the read-only hook `window.tamoViewer` that tools and tests use to ask what the page shows.
 
 const SPEEDS = [1, 2, 5, 10, 20, 40, 80];   // ticks per second
 const DEFAULT_SPEED = 10;
@@ -24,16 +24,25 @@ function startViewer() {
     return;
   }
   const { header, ticks } = replay;
+  const explain = readEmbeddedExplanations();
+  const explained = hasExplanations(explain);
   const $ = (id) => document.getElementById(id);
   const allEvents = flattenEvents(ticks);
-  const state = { index: 0, playing: false, speed: DEFAULT_SPEED, trail: DEFAULT_TRAIL, selected: [-1, -1], hover: null };
+  const state = {
+    index: 0, playing: false, speed: DEFAULT_SPEED, trail: DEFAULT_TRAIL, selected: [-1, -1],
+    hover: null, routes: false,
+  };
 
+  const warnings = [];
   if (replay.problem) {
-    const banner = $("banner");
-    banner.textContent = "This replay is incomplete: " + replay.problem +
+    warnings.push("This replay is incomplete: " + replay.problem +
       " Showing the " + ticks.length + " readable tick" + (ticks.length === 1 ? "" : "s") +
-      " (" + ticks[0].tick + " to " + ticks[ticks.length - 1].tick + ").";
-    banner.hidden = false;
+      " (" + ticks[0].tick + " to " + ticks[ticks.length - 1].tick + ").");
+  }
+  if (explainProblemText(explain)) warnings.push(explainProblemText(explain));
+  if (warnings.length) {
+    $("banner").textContent = warnings.join(" ");
+    $("banner").hidden = false;
   }
 
   const select = (seat, i) => {
@@ -48,11 +57,12 @@ function startViewer() {
     },
     select,
   });
-  const strip = buildStrip($("strip"), ticks, (i) => seek(i));
+  const overlay = buildOverlay(arena);
+  const strip = buildStrip($("strip"), ticks, explainLanes(explain, ticks), (i) => seek(i));
   const heroRows = buildHeroTable($("hero-table"), header, select);
   renderTeams(header, replay.result);
   renderResult($("result-panel"), $("result-table"), header, replay.result);
-  renderLegend($("legend"));
+  renderLegend($("legend"), explained);
 
   $("event-log").addEventListener("click", (ev) => {
     const li = ev.target.closest("li[data-index]");
@@ -81,9 +91,16 @@ function startViewer() {
   trailSelect.value = state.trail;
   trailSelect.addEventListener("change", () => { state.trail = Number(trailSelect.value); render(); });
 
+  const routesButton = $("routes");
+  routesButton.hidden = !explained;
+  for (const e of document.querySelectorAll(".explain-only")) e.hidden = !explained;
+  const toggleRoutes = () => { state.routes = explained && !state.routes; render(); };
+  routesButton.addEventListener("click", toggleRoutes);
+
   function render() {
     const frame = ticks[state.index];
     drawArena(arena, ticks, state.index, { selected: state.selected, trailTicks: state.trail });
+    drawOverlay(overlay, explain, frame, { selected: state.selected, allRoutes: state.routes });
     slider.value = state.index;
     $("tick-now").textContent = frame.tick;
     $("tick-last").textContent = ticks[ticks.length - 1].tick;
@@ -92,12 +109,15 @@ function startViewer() {
     renderScore(frame, replay, state.index);
     updateHeroTable(heroRows, frame, state.selected);
     renderSelected(header, frame, state.selected);
+    renderWhy(header, explain, frame, state.selected);
     renderEventLog($("event-log"), header, allEvents, state.index);
     moveStripCursor(strip, state.index);
     $("answered").textContent = frame.teams.every((t) => t.answered) ? "" :
       frame.teams.map((t, s) => (t.answered ? "" : header.teams[s].name + " missed the deadline")).filter(Boolean).join(", ");
     if (state.hover) showHoverCard(card, header, frame, state.hover.seat, state.hover.i, state.hover.ev);
     $("play").classList.toggle("playing", state.playing);
+    routesButton.classList.toggle("on", state.routes);
+    routesButton.setAttribute("aria-pressed", String(state.routes));
     $("zoom-level").textContent = Math.round(zoomLevel(arena) * 100) + "%";
   }
 
@@ -170,6 +190,7 @@ function startViewer() {
       "-": () => zoomBy(1.4),
       "0": () => { setView(arena, arena.fitView.slice()); render(); },
       t: () => { state.trail = state.trail ? 0 : DEFAULT_TRAIL; trailSelect.value = state.trail; render(); },
+      r: explained ? toggleRoutes : undefined,
       Escape: () => { state.selected = [-1, -1]; render(); },
     };
     const act = actions[ev.key];
@@ -191,9 +212,19 @@ function startViewer() {
       zoom: zoomLevel(arena),
       selected: state.selected.slice(),
       problem: replay.problem,
+      explained: explain.seats.map((s) => s !== null),
+      explainProblems: (explain.damaged ? [explain.damaged] : []).concat(explain.problems),
+      routes: state.routes,
+      routesShown: overlay.routesShown,
+      // What the overlay draws for the selected hero at the shown tick, or null.
+      explanation: overlay.shown && {
+        ...overlay.shown, routeEnd: overlay.shown.routeEnd && overlay.shown.routeEnd.slice(),
+      },
     }),
   });
   render();
+  // Marks the first frame on screen (after the paint that follows this task), for load timing.
+  requestAnimationFrame(() => setTimeout(() => performance.mark("tamo-first-frame"), 0));
 }
 
 try {

@@ -18,6 +18,7 @@ const EVENT_KINDS = {
   hold: "was held by the deadlock breaker",
   miss: "missed the turn deadline",
   fault: "misbehaved",
+  differ: "sent a command that differs from the recomputed one",
 };
 
 function el(tag, className, text, parent) {
@@ -202,6 +203,52 @@ function renderSelected(header, frame, selected) {
   if (valid) fillFields(dl, heroFields(header, frame, seat, i));
 }
 
+// The "Why" section of the selected hero's panel: what its tactic chose and how its route search
+// ended, for a hero of an explained seat.
+function renderWhy(header, explain, frame, selected) {
+  const box = document.getElementById("why");
+  const [seat, i] = selected;
+  const info = seat >= 0 ? explain.seats[seat] : null;
+  const valid = info && frame.teams[seat] && frame.teams[seat].heroes[i];
+  box.hidden = !valid;
+  if (!valid) return;
+  const badge = document.getElementById("why-end");
+  const hero = explainedHero(explain, seat, frame.tick, i);
+  const dl = document.getElementById("why-fields");
+  if (!hero) {
+    badge.hidden = true;
+    const why = "none for tick " + frame.tick + " (the state was not answered in time)";
+    fillFields(dl, [["turn", why]]);
+    return;
+  }
+  const search = hero.search;
+  badge.hidden = false;
+  badge.textContent = searchEndText(search);
+  badge.className = "badge end end-" + (search ? search.end : "none");
+  const rivalName = (k) => header.teams[1 - seat].name + " " + heroName(header, 1 - seat, k);
+  const fields = [
+    ["step", hero.step + (STEP_WORDS[hero.step] ? ": " + STEP_WORDS[hero.step] : "") +
+      (hero.close ? "; " + (CLOSE_WORDS[hero.close] || hero.close) : "")],
+    ["rival", hero.rival >= 0 ? rivalName(hero.rival) : "none"],
+  ];
+  if (search) {
+    fields.push(["search", searchEndText(search) + "; its rays met " +
+      countOf(search.blockers.length, "blocker")]);
+    const goal = search.route[search.route.length - 1];
+    fields.push(["route", "to waypoint " + fmtPoint(search.waypoint) + " from goal " +
+      fmtPoint(goal) + ", " + countOf(search.route.length, "point")]);
+  } else {
+    fields.push(["search", "none" + (hero.goal ? ", straight to " + fmtPoint(hero.goal) : "")]);
+  }
+  fields.push(["held",
+    hero.heldWith >= 0 ? "yes, too close to " + heroName(header, seat, hero.heldWith) : "no"]);
+  if (info.checked) {
+    fields.push(["sent", info.differingTicks.includes(frame.tick) ?
+      "a different command (the recomputed one is shown)" : "this command"]);
+  }
+  fillFields(dl, fields);
+}
+
 function showHoverCard(card, header, frame, seat, i, ev) {
   if (seat < 0 || !frame.teams[seat].heroes[i]) {
     card.hidden = true;
@@ -272,7 +319,7 @@ function renderEventLog(list, header, allEvents, index) {
   for (const li of list.children) li.classList.toggle("now", li.dataset.index === String(index));
 }
 
-function renderLegend(box) {
+function renderLegend(box, explained) {
   box.replaceChildren();
   for (const [code, o] of Object.entries(ORDER_CODES)) {
     const row = el("div", "legend-row", null, box);
@@ -310,4 +357,25 @@ function renderLegend(box) {
     svgEl("circle", { r: 50 }, o);
     svgEl("path", { d: "M -110 0 H 110 M 0 -110 V 110" }, o);
   });
+  if (!explained) return;
+  sample("search tree, rays", (g) => {
+    svgEl("path", { class: "explain-ray", d: "M -100 80 L 0 -20 L 100 60 M 0 -20 L 20 -110" }, g);
+    const d = "M -100 80 h0 M 0 -20 h0 M 100 60 h0 M 20 -110 h0";
+    svgEl("path", { class: "explain-node", d }, g);
+  });
+  sample("route to the waypoint", (g) => {
+    svgEl("polyline", { class: "explain-route", points: "-110,90 -20,-10 100,-90" }, g);
+  });
+  sample("blocker a ray met (100)", (g) =>
+    svgEl("circle", { class: "explain-blocker", r: 100 }, g));
+  sample("held pair", (g) =>
+    svgEl("line", { class: "explain-held", x1: -110, y1: 0, x2: 110, y2: 0 }, g));
+  const lane = (kind, text) => {
+    const row = el("div", "legend-row", null, samples);
+    svgEl("rect", { class: "strip-explain " + kind, width: 22, height: 9, y: 6 },
+      svgEl("svg", { width: 22, height: 22, class: "legend-sample" }, row));
+    el("span", "legend-text", text, row);
+  };
+  lane("limit", "strip \u25c7: search at its limit");
+  lane("differ", "strip \u25c7: command differs");
 }

@@ -9,18 +9,24 @@ const DEFAULT_HOME_RADIUS = 150;
 
 class ReplayError extends Error {}
 
-function decodeEmbeddedReplay() {
-  const holder = document.getElementById("replay-data");
+// The text of one of the page's base64 blocks: `what` names it in the message when it is
+// damaged. A missing or empty block gives "".
+function decodeEmbedded(id, what) {
+  const holder = document.getElementById(id);
   const encoded = holder ? holder.textContent.trim() : "";
   let binary;
   try {
     binary = atob(encoded);
   } catch (e) {
-    throw new ReplayError("The page's embedded replay is damaged (it is not valid base64).");
+    throw new ReplayError("The page's embedded " + what + " is damaged (it is not valid base64).");
   }
   const bytes = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
   return new TextDecoder("utf-8").decode(bytes);
+}
+
+function decodeEmbeddedReplay() {
+  return decodeEmbedded("replay-data", "replay");
 }
 
 function isNumber(v) {

@@ -1,14 +1,16 @@
 "use strict";
 // The score-over-time strip under the arena: both teams' scores as step lines over the whole
-// match, a dot per delivery, a lane of event ticks that shows where the action is, and a
-// cursor at the shown tick. Pressing or dragging on it seeks.
+// match, a dot per delivery, a lane of event ticks that shows where the action is, a lane per
+// explained seat (route searches at their node limit, commands that differ from the
+// recomputed ones), and a cursor at the shown tick. Pressing or dragging on it seeks.
 
 const STRIP_HEIGHT = 98;
 const STRIP_PAD = { left: 34, right: 12, top: 8, bottom: 32 };
 const LANE_HEIGHT = 9;
 
-function buildStrip(svg, ticks, onSeek) {
-  const strip = { svg, ticks, onSeek, cursor: null, width: 0 };
+// `explainLanes`: from explainLanes() in explain.js, empty when nothing is explained.
+function buildStrip(svg, ticks, explainLanes, onSeek) {
+  const strip = { svg, ticks, explainLanes, onSeek, cursor: null, width: 0 };
   let dragging = false;
   const seek = (ev) => {
     const rect = svg.getBoundingClientRect();
@@ -37,8 +39,10 @@ function stripX(strip, index) {
 function drawStrip(strip, index) {
   const svg = strip.svg;
   const width = Math.max(svg.clientWidth, 200);
+  const height = STRIP_HEIGHT + strip.explainLanes.length * (LANE_HEIGHT + 1);
   strip.width = width;
-  svg.setAttribute("viewBox", "0 0 " + width + " " + STRIP_HEIGHT);
+  svg.setAttribute("viewBox", "0 0 " + width + " " + height);
+  svg.style.height = height + "px";
   svg.replaceChildren();
   const ticks = strip.ticks;
   const top = STRIP_PAD.top;
@@ -66,9 +70,12 @@ function drawStrip(strip, index) {
     const label = svgEl("text", { class: "strip-axis seat" + seat, x: STRIP_PAD.left - 6, y: laneY + LANE_HEIGHT - 1, "text-anchor": "end" }, svg);
     label.textContent = "\u25cf";
   }
-  const first = svgEl("text", { class: "strip-axis", x: STRIP_PAD.left, y: STRIP_HEIGHT - 5 }, svg);
+  const lanesEnd = drawExplainLanes(strip, bottom + 3 + 2 * (LANE_HEIGHT + 1));
+  const first = svgEl("text", { class: "strip-axis", x: STRIP_PAD.left, y: height - 5 }, svg);
   first.textContent = "tick " + ticks[0].tick;
-  const last = svgEl("text", { class: "strip-axis", x: width - STRIP_PAD.right, y: STRIP_HEIGHT - 5, "text-anchor": "end" }, svg);
+  const last = svgEl("text", {
+    class: "strip-axis", x: width - STRIP_PAD.right, y: height - 5, "text-anchor": "end",
+  }, svg);
   last.textContent = "tick " + ticks[ticks.length - 1].tick;
 
   for (let seat = 0; seat < 2; seat++) {
@@ -85,8 +92,46 @@ function drawStrip(strip, index) {
       }
     });
   }
-  strip.cursor = svgEl("line", { class: "strip-cursor", y1: top - 4, y2: bottom + 3 + 2 * (LANE_HEIGHT + 1) }, svg);
+  strip.cursor = svgEl("line", { class: "strip-cursor", y1: top - 4, y2: lanesEnd }, svg);
   moveStripCursor(strip, index);
+}
+
+// The explained seats' lanes from `y` down; returns where they end. Neighbouring ticks are
+// joined into one mark, so a long stretch costs one shape.
+function drawExplainLanes(strip, y) {
+  strip.explainLanes.forEach((lane, k) => {
+    const laneY = y + k * (LANE_HEIGHT + 1);
+    const g = svgEl("g", { class: "strip-explain-lane", "data-seat": lane.seat }, strip.svg);
+    const title = svgEl("title", {}, g);
+    title.textContent = "seat " + lane.seat + ": route search at its node limit; " +
+      "command sent differs from the recomputed one";
+    for (const [kind, indices] of [["limit", lane.limit], ["differ", lane.differing]]) {
+      for (const [from, to] of indexRuns(indices)) {
+        const x = stripX(strip, from) - 0.75;
+        svgEl("rect", {
+          class: "strip-explain " + kind, "data-from": from, "data-to": to,
+          x, y: laneY, width: stripX(strip, to) + 0.75 - x, height: LANE_HEIGHT,
+        }, g);
+      }
+    }
+    const label = svgEl("text", {
+      class: "strip-axis seat" + lane.seat, x: STRIP_PAD.left - 6, y: laneY + LANE_HEIGHT - 1,
+      "text-anchor": "end",
+    }, strip.svg);
+    label.textContent = "\u25c7";
+  });
+  return y + strip.explainLanes.length * (LANE_HEIGHT + 1);
+}
+
+// Sorted indices as [first, last] runs of consecutive ones.
+function indexRuns(indices) {
+  const runs = [];
+  for (const k of indices) {
+    const run = runs[runs.length - 1];
+    if (run && k <= run[1] + 1) run[1] = Math.max(run[1], k);
+    else runs.push([k, k]);
+  }
+  return runs;
 }
 
 function moveStripCursor(strip, index) {

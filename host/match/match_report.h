@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "host/game/world.h"
 #include "host/match/behaviour.h"
+#include "tactics/editions.h"
 
 // How an agent took part. Anything but `played` means its heroes stood still from the
 // fault on (or from the start) while the match went on.
@@ -25,7 +28,13 @@ struct TeamReport {
     std::string last_bytes;  // hex of the last bytes received, kept for faults
     std::string stderr_path;
     bool stderr_truncated;
+    std::optional<Edition> checked_against;  // the edition its commands were recomputed with
+    int32_t differing_count;  // answered ticks whose command differs from that edition's
+    std::vector<int32_t> first_differing_ticks;  // the first differing_ticks_listed of them
 };
+
+// How many differing ticks a report lists; its count stays exact beyond them.
+constexpr size_t differing_ticks_listed = 256;
 
 // Per team, what happened over the match; the summary prints these.
 struct TeamCounts {

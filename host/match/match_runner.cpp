@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <random>
 
+#include "explain/command_check.h"
 #include "host/match/behaviour.h"
 #include "host/match/conversation.h"
 #include "host/match/replay_writer.h"
@@ -35,6 +36,7 @@ struct Seat {
     std::FILE* errors = nullptr;  // its standard error, kept up to stderr_cap_bytes
     int64_t errors_kept = 0;
     bool errors_end_line = true;  // the last byte kept ended a line
+    CommandCheck check = start_command_check(std::nullopt);
 };
 
 struct Match {
@@ -44,6 +46,7 @@ struct Match {
     Seat seats[seat_count];
     BehaviourCounts behaviour[seat_count] = {};
     std::vector<GameEvent> events;
+    std::vector<CommandDifference> differences;  // found while the tick is played
     WorldState views[seat_count];
     int32_t view_tick[seat_count] = {-1, -1};
     bool playing = false;
@@ -159,12 +162,36 @@ void serve_state(Match& match, int seat) {
     }
     std::fwrite(&state, sizeof state, 1, s.states);
     s.last_sent_tick = state.tick;
+    // After the write: the agent decides while the host does the same.
+    expect_answer(s.check, state);
+}
+
+// Listed in the line of the tick whose state the command answered; a late one, whose line is
+// written already, in the line being played, saying which tick it answered.
+void note_difference(Match& match, int seat, int32_t answered_tick) {
+    TeamReport& team = match.report.teams[seat];
+    const std::string edition = std::string("the ") + edition_name(*team.checked_against);
+    const int32_t tick = answered_tick < 0 ? match.world.tick : answered_tick;
+    ++team.differing_count;
+    if (team.first_differing_ticks.size() < differing_ticks_listed)
+        team.first_differing_ticks.push_back(tick);
+    std::string detail = "command differs from " + edition + " edition";
+    if (answered_tick < 0) {
+        detail = "command with no new state to answer, checked against " + edition + " edition";
+    } else if (answered_tick < match.world.tick) {
+        detail = "command for tick " + std::to_string(answered_tick) + " (late) differs from " +
+                 edition + " edition";
+    }
+    match.differences.push_back(CommandDifference{seat, detail});
 }
 
 void take_command(Match& match, int seat) {
     Seat& s = match.seats[seat];
     const CommandRecord command = heard_command(s.talk);
     std::fwrite(&command, sizeof command, 1, s.commands);
+    int32_t answered_tick = -1;
+    if (s.check.decide != nullptr && !command_matches(s.check, command, answered_tick))
+        note_difference(match, seat, answered_tick);
     // A late answer (the world has moved on) still becomes the command in force.
     match.world.commands[seat] = command;
     if (s.last_sent_tick == match.world.tick) {
@@ -423,6 +450,8 @@ bool prepare(Match& match, const std::string& name, platform::SharedBlock*& cont
         team.agent = settings.agents[seat];
         team.match_id = name + "-" + std::to_string(seat);
         team.fault_tick = -1;
+        team.checked_against = settings.editions[seat];
+        s.check = start_command_check(settings.editions[seat]);
         const fs::path base = fs::path(settings.out_dir) / team.match_id;
         team.stderr_path = base.string() + ".stderr";
         s.states = std::fopen((base.string() + ".states").c_str(), "wb");
@@ -467,7 +496,7 @@ bool run_match(const MatchSettings& settings, MatchReport& report, std::string& 
     report = MatchReport{};
     report.seed = settings.seed;
     report.out_dir = settings.out_dir;
-    Match match{settings, report, make_world(settings.seed), {}, {}, {}, {}};
+    Match match{settings, report, make_world(settings.seed), {}, {}, {}, {}, {}};
     const std::string name = make_match_name();
     platform::SharedBlock* control = nullptr;
     bool ready = prepare(match, name, control, error) && start_agents(match, error);
@@ -501,8 +530,9 @@ bool run_match(const MatchSettings& settings, MatchReport& report, std::string& 
                 answered[seat] = match.seats[seat].answered;
                 match.seats[seat].answered = false;
             }
-            write_replay_tick(replay, match.world, tick, answered, match.events);
+            write_replay_tick(replay, match.world, tick, answered, match.events, match.differences);
             match.events.clear();
+            match.differences.clear();
         }
     }
     end_agents(match, control);

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "host/game/game_rules.h"
 #include "host/game/world.h"
+#include "tactics/editions.h"
 
 constexpr const char* host_version = "tamo_match 0.1.0";
 
@@ -20,6 +22,9 @@ struct MatchSettings {
     int32_t turn_ms = rules::default_turn_ms;
     int32_t connect_ms = 10000;  // for start-up, greeting and registration (Wine starts slowly)
     std::string agents[seat_count];
+    // The edition whose commands a seat's agent must send, recomputed and compared as the
+    // match goes; none: not checked.
+    std::optional<Edition> editions[seat_count];
     std::string out_dir;
     Pace pace = Pace::held;
 };

@@ -49,6 +49,20 @@ void append_team_entry(std::string& out, int seat, const TeamReport& team) {
     out += ',';
     append_json_key(out, "connected");
     append_json_bool(out, team.registered);
+    out += ',';
+    append_json_key(out, "edition");
+    if (team.checked_against) {
+        append_json_string(out, edition_name(*team.checked_against));
+    } else {
+        out += "null";
+    }
+    // The agent's streams, beside the replay.
+    out += ',';
+    append_json_key(out, "states");
+    append_json_string(out, team.match_id + ".states");
+    out += ',';
+    append_json_key(out, "commands");
+    append_json_string(out, team.match_id + ".commands");
     out += '}';
 }
 
@@ -181,7 +195,8 @@ void write_replay_header(ReplayWriter& replay, const World& world, const MatchSe
 }
 
 void write_replay_tick(ReplayWriter& replay, const World& world, int32_t tick,
-                       const bool (&answered)[seat_count], const std::vector<GameEvent>& events) {
+                       const bool (&answered)[seat_count], const std::vector<GameEvent>& events,
+                       const std::vector<CommandDifference>& differences) {
     std::string line = "{\"type\":\"tick\",\"tick\":";
     append_json_int(line, tick);
     line += ",\"score\":[";
@@ -208,6 +223,14 @@ void write_replay_tick(ReplayWriter& replay, const World& world, int32_t tick,
     for (size_t i = 0; i < events.size(); ++i) {
         if (i > 0) line += ',';
         append_event(line, events[i]);
+    }
+    for (size_t i = 0; i < differences.size(); ++i) {
+        if (i > 0 || !events.empty()) line += ',';
+        line += "{\"kind\":\"differ\",\"seat\":";
+        append_json_int(line, differences[i].seat);
+        line += ",\"detail\":";
+        append_json_string(line, differences[i].detail);
+        line += '}';
     }
     line += "]}";
     put_line(replay, line, true);
@@ -239,6 +262,11 @@ void write_replay_result(ReplayWriter& replay, const MatchReport& report) {
             append_json_int(line, team.fault_tick);
             line += ",\"last_bytes\":";
             append_json_string(line, team.last_bytes);
+        }
+        // Only when there are any: the replay of every game without one keeps its hash.
+        if (team.differing_count > 0) {
+            line += ",\"differing_ticks\":";
+            append_json_int(line, team.differing_count);
         }
         line += ",\"counts\":";
         append_json_counts(line, report.counts[seat]);

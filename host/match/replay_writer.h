@@ -18,13 +18,21 @@ struct ReplayWriter {
     bool failed;
 };
 
+// A checked seat's command that differs from its edition's: the host's own finding, listed
+// with the game's events of the tick (kind "differ").
+struct CommandDifference {
+    int seat;
+    std::string detail;
+};
+
 bool open_replay(ReplayWriter& replay, const std::string& path);
 void write_replay_header(ReplayWriter& replay, const World& world, const MatchSettings& settings,
                          const TeamReport (&teams)[seat_count]);
 // One played tick: the state `tick` was answered, the commands in `world.commands` were
 // played, and `world` now shows the result.
 void write_replay_tick(ReplayWriter& replay, const World& world, int32_t tick,
-                       const bool (&answered)[seat_count], const std::vector<GameEvent>& events);
+                       const bool (&answered)[seat_count], const std::vector<GameEvent>& events,
+                       const std::vector<CommandDifference>& differences);
 void write_replay_result(ReplayWriter& replay, const MatchReport& report);
 // Closes the file; false when anything could not be written.
 bool close_replay(ReplayWriter& replay);

@@ -224,6 +224,15 @@ struct Fields {
         for (int seat = 0; seat < seat_count; ++seat) values[seat] = f->items[seat].text;
         return true;
     }
+    // As integers(), but a line without the field gives zeros.
+    bool integers_or_zero(const char* key, int64_t low, int64_t high,
+                          int32_t (&values)[seat_count]) {
+        for (const Field& f : list) {
+            if (f.key == key) return integers(key, low, high, values);
+        }
+        values[0] = values[1] = 0;
+        return true;
+    }
     bool integers(const char* key, int64_t low, int64_t high, int32_t (&values)[seat_count]) {
         const Field* f = pair(key, false);
         int64_t parsed[seat_count] = {};
@@ -269,6 +278,7 @@ GameResult game_result(const MatchReport& report, const MatchSettings& settings,
         game.outcome[seat] = report.teams[seat].outcome;
         game.fault_tick[seat] = report.teams[seat].fault_tick;
         game.misses[seat] = report.counts[seat].behaviour.misses;
+        game.differing_ticks[seat] = report.teams[seat].differing_count;
     }
     game.replay_hash = report.replay_hash;
     game.elapsed_ms = report.elapsed_ms;
@@ -289,6 +299,7 @@ std::string result_line(const GameResult& game) {
     append_pair(out, "outcome", outcomes);
     append_pair(out, "fault_tick", game.fault_tick);
     append_pair(out, "misses", game.misses);
+    append_pair(out, "differing_ticks", game.differing_ticks);
     out += ",\"replay_hash\":";
     append_json_string(out, game.replay_hash);
     out += ",\"elapsed_ms\":" + std::to_string(game.elapsed_ms);
@@ -319,6 +330,7 @@ bool read_result_line(const std::string& line, GameResult& game, std::string& pr
         !f.integers("score", INT32_MIN, INT32_MAX, read.score) || !f.texts("outcome", outcomes) ||
         !f.integers("fault_tick", -1, INT32_MAX, read.fault_tick) ||
         !f.integers("misses", 0, INT32_MAX, read.misses) ||
+        !f.integers_or_zero("differing_ticks", 0, INT32_MAX, read.differing_ticks) ||
         !f.text("replay_hash", read.replay_hash) ||
         !f.integer("elapsed_ms", 0, INT64_MAX, read.elapsed_ms))
         return false;

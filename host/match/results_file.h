@@ -22,6 +22,9 @@ struct GameResult {
     Outcome outcome[seat_count];
     int32_t fault_tick[seat_count];
     int32_t misses[seat_count];  // turn deadlines passed without a command
+    // Answered ticks whose command differs from the edition the seat was checked against; a
+    // line written before the check reads as none.
+    int32_t differing_ticks[seat_count];
     std::string replay_hash;
     int64_t elapsed_ms;
 };

@@ -7,7 +7,7 @@
 #include "host/match/match_settings.h"
 
 struct SeriesGame {
-    MatchSettings settings;  // the seed, the agents by seat, a folder of its own
+    MatchSettings settings;  // the seed, the agents and their editions by seat, its own folder
     int agent0_seat;
     bool paired;  // the other half of its pair is in the series
 };

@@ -45,6 +45,31 @@ void append_field(std::string& out, const char* key, const std::string& text) {
     append_json_string(out, text);
 }
 
+// The seats whose commands were checked against an edition, and every tick that differed: a
+// difference is a fault of the game, not noise.
+std::string check_lines(const MatchReport& report) {
+    std::string checked;
+    bool differs = false;
+    for (int seat = 0; seat < seat_count; ++seat) {
+        const TeamReport& team = report.teams[seat];
+        if (!team.checked_against) continue;
+        checked += (checked.empty() ? "" : ", ") +
+                   format("seat %d %s", seat, edition_name(*team.checked_against));
+        differs = differs || team.differing_count > 0;
+    }
+    if (checked.empty()) return "";
+    std::string out = "commands checked: " + checked + (differs ? "\n" : ", no tick differs\n");
+    for (int seat = 0; seat < seat_count; ++seat) {
+        const TeamReport& team = report.teams[seat];
+        if (team.differing_count == 0) continue;
+        out += format("seat %d: %d tick%s from the %s edition (first at tick %d)\n", seat,
+                      team.differing_count, team.differing_count == 1 ? " differs" : "s differ",
+                      edition_name(*team.checked_against),
+                      team.first_differing_ticks.empty() ? -1 : team.first_differing_ticks[0]);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string summary_text(const MatchReport& report) {
@@ -66,6 +91,7 @@ std::string summary_text(const MatchReport& report) {
     }
     out += report.winner < 0 ? std::string("winner: none, a draw\n")
                              : "winner: " + team_label(report, report.winner) + "\n";
+    out += check_lines(report);
     out += format("\n%-24s %7s %10s %4s %7s %6s %5s %6s %7s %10s\n", "", "pickups", "deliveries",
                   "tags", "strikes", "skills", "holds", "misses", "detours", "intercepts");
     for (int seat = 0; seat < seat_count; ++seat) {
@@ -124,6 +150,13 @@ std::string summary_json(const MatchReport& report) {
         append_field(out, "stderr", team.stderr_path);
         out += ",\"stderr_truncated\":";
         append_json_bool(out, team.stderr_truncated);
+        out += ",\"checked_against\":";
+        if (team.checked_against) {
+            append_json_string(out, edition_name(*team.checked_against));
+        } else {
+            out += "null";
+        }
+        out += ",\"differing_ticks\":" + std::to_string(team.differing_count);
         out += ",\"score\":" + std::to_string(report.score[seat]);
         out += ",\"counts\":";
         append_json_counts(out, report.counts[seat]);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,6 +28,7 @@
 #include <unistd.h>
 #endif
 
+#include "explain/replay_explanation.h"
 #include "host/match/match_runner.h"
 #include "host/match/results_file.h"
 #include "host/match/series_plan.h"
@@ -40,8 +42,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // What a series keeps of its games beside the results file (a single game keeps everything):
-// the replay, standard error and states of a game with a fault; also every replay and its
-// page; or every file.
+// the replay, standard error and states of a game with a fault, and its commands when they
+// differ from an edition's; also every replay and its page; or every file.
 enum class Keep { faults, replays, all };
 
 struct Options {
@@ -62,7 +64,7 @@ const char* usage_text =
     "                  [--agent0 PATH] [--agent1 PATH] [--name0 TEXT] [--name1 TEXT]\n"
     "                  [--out DIR] [--json] [--games N] [--results FILE]\n"
     "                  [--sprt ELO0,ELO1[,ALPHA,BETA]] [--pace held|poll] [--jobs N]\n"
-    "                  [--keep faults|replays|all]\n"
+    "                  [--keep faults|replays|all] [--edition0 E] [--edition1 E]\n"
     "       tamo_match --tally FILE... [--json] [--sprt ELO0,ELO1[,ALPHA,BETA]]\n"
     "Plays agent0 (seat 0) against agent1 (seat 1): by default the homing edition against\n"
     "the chase edition built next to tamo_match. Writes replay.jsonl, replay.html and each\n"
@@ -77,6 +79,10 @@ const char* usage_text =
     "(default: one per processor). A series keeps the results file and, of a game with a\n"
     "fault, its replay, standard error and states; --keep replays keeps every replay and\n"
     "page too, --keep all every file.\n"
+    "--edition0/--edition1 homing|chase|none: the edition whose commands agent0/agent1 must\n"
+    "send; the host recomputes each answered tick and reports every tick that differs, a\n"
+    "fault of the game (its commands are kept too). By default our editions' builds next to\n"
+    "tamo_match are checked and other agents are not; none turns the check off.\n"
     "--tally reads results files of one pair of agents and prints the same table.\n";
 
 template <typename T>
@@ -122,6 +128,17 @@ std::string default_agent(const char* argv0, const char* edition) {
     return (fs::path(argv0).parent_path() / edition / program).string();
 }
 
+// An agent program that is one of our builds beside us runs that edition.
+std::optional<Edition> built_edition(const char* argv0, const std::string& agent) {
+    for (int32_t e = 0; e < edition_count; ++e) {
+        const Edition edition = static_cast<Edition>(e);
+        std::error_code failed;
+        if (fs::equivalent(agent, default_agent(argv0, edition_name(edition)), failed))
+            return edition;
+    }
+    return std::nullopt;
+}
+
 int processor_count() {
     const unsigned count = std::thread::hardware_concurrency();
     return count == 0 ? 1 : static_cast<int>(count);
@@ -132,6 +149,7 @@ bool parse_options(int argc, char** argv, Options& options, std::string& problem
     options.match.agents[0] = default_agent(argv[0], "homing");
     options.match.agents[1] = default_agent(argv[0], "chase");
     options.match.out_dir = "tamo-match";
+    bool edition_given[seat_count] = {false, false};
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
         if (name == "--json") {
@@ -183,6 +201,13 @@ bool parse_options(int argc, char** argv, Options& options, std::string& problem
             options.match.agents[0] = value;
         } else if (name == "--agent1") {
             options.match.agents[1] = value;
+        } else if (name == "--edition0" || name == "--edition1") {
+            const int seat = name == "--edition0" ? 0 : 1;
+            edition_given[seat] = true;
+            Edition edition{};
+            ok = std::strcmp(value, "none") == 0 || parse_edition(value, edition);
+            options.match.editions[seat] =
+                std::strcmp(value, "none") == 0 ? std::nullopt : std::optional<Edition>(edition);
         } else if (name == "--name0" || name == "--name1") {
             options.names[name == "--name0" ? 0 : 1] = value;
             ok = *value != 0;
@@ -202,6 +227,11 @@ bool parse_options(int argc, char** argv, Options& options, std::string& problem
             problem = "bad value for " + name + ": " + value;
             return false;
         }
+    }
+    // An edition named outright wins over the program's place.
+    for (int seat = 0; seat < seat_count; ++seat) {
+        if (!edition_given[seat])
+            options.match.editions[seat] = built_edition(argv[0], options.match.agents[seat]);
     }
     return true;
 }
@@ -316,11 +346,36 @@ std::vector<GameResult> finished_in_plan_order(const Series& run) {
     return games;
 }
 
+bool has_difference(const MatchReport& report) {
+    for (const TeamReport& team : report.teams) {
+        if (team.differing_count > 0) return true;
+    }
+    return false;
+}
+
+// A command that differs from the agent's edition is a fault of the game as much as a
+// misbehaviour is.
 bool has_fault(const MatchReport& report) {
     for (const TeamReport& team : report.teams) {
         if (team.outcome != Outcome::played) return true;
     }
-    return false;
+    return has_difference(report);
+}
+
+// The page beside the replay, with the reasoning of the seats that ran our editions
+// recomputed from their state streams; a page that cannot be written is reported in the
+// summary, and the match still counts.
+void write_page(const MatchSettings& settings, MatchReport& report) {
+    std::string explanations;
+    ReplaySeatReport seats[replay_seat_count];
+    std::string problem;
+    const std::optional<Edition> checked[replay_seat_count] = {settings.editions[0],
+                                                               settings.editions[1]};
+    if (checked[0] || checked[1])
+        explain_replay(report.replay_path, checked, explanations, seats, problem);
+    const std::string html = (fs::path(settings.out_dir) / "replay.html").string();
+    if (write_replay_html(report.replay_path, html, report.html_error, explanations))
+        report.html_path = html;
 }
 
 // A game of a series keeps what --keep asks for; the page is made only when it is kept.
@@ -335,17 +390,16 @@ void keep_files(const Options& options, bool series, const MatchSettings& settin
         return;
     }
     if (everything || options.keep == Keep::replays) {
-        // The page sits beside the replay it shows; a page that cannot be written is reported
-        // in the summary, and the match still counts.
-        const std::string html = (fs::path(settings.out_dir) / "replay.html").string();
-        if (write_replay_html(report.replay_path, html, report.html_error)) report.html_path = html;
+        write_page(settings, report);
     } else {
         report.html_error = "not kept (--keep replays keeps it)";
     }
     if (everything) return;
+    // The commands that differ are what a difference is looked into with.
+    const bool differs = has_difference(report);
     for (const TeamReport& team : report.teams) {
         const fs::path base = fs::path(settings.out_dir) / team.match_id;
-        fs::remove(base.string() + ".commands", failed);
+        if (!differs) fs::remove(base.string() + ".commands", failed);
         if (fault) continue;
         fs::remove(base.string() + ".states", failed);
         fs::remove(team.stderr_path, failed);

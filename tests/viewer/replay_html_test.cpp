@@ -1,5 +1,6 @@
-// The replay page writer: the replay must come back byte for byte from the page, whatever it
-// holds, and failures must be reported, not passed off as a written page.
+// The replay page writer: the replay and the explanations must come back byte for byte from
+// the page, whatever they hold, and failures must be reported, not passed off as a written
+// page.
 #include "viewer/replay_html.h"
 
 #include <gtest/gtest.h>
@@ -62,10 +63,11 @@ std::size_t occurrences(const std::string& text, const std::string& what) {
     return n;
 }
 
-std::string embedded(const std::string& page) {
-    const std::string open = "<script id=\"replay-data\" type=\"application/octet-stream\">";
+// The text of the page's script element with this id.
+std::string embedded(const std::string& page, const std::string& id) {
+    const std::string open = "<script id=\"" + id + "\" type=\"application/octet-stream\">";
     const std::size_t from = page.find(open);
-    if (from == std::string::npos) return "<no replay element>";
+    if (from == std::string::npos) return "<no element " + id + ">";
     const std::size_t begin = from + open.size();
     return page.substr(begin, page.find("</script>", begin) - begin);
 }
@@ -79,15 +81,23 @@ TEST_F(ReplayHtmlTest, EmbedsAnyReplayExactlyAndInert) {
     for (const std::string& replay :
          {std::string(), std::string("a"), std::string("ab"), std::string("abc"), hostile,
           hostile + std::string(1, '\0') + "x"}) {
-        const std::string jsonl = write("replay.jsonl", replay);
-        const std::string html = (dir / "replay.html").string();
-        std::string error;
-        ASSERT_TRUE(write_replay_html(jsonl, html, error)) << error;
-        const std::string page = read(html);
-        EXPECT_EQ(from_base64(embedded(page)), replay);
-        // Only the page's own two script elements close, whatever the replay holds.
-        EXPECT_EQ(occurrences(page, "</script"), 2u);
-        EXPECT_EQ(occurrences(page, "alert(1)"), 0u);
+        // Without explanations, and with explanations as hostile as the replay (with the
+        // other marker's name in them too).
+        for (const std::string& explanations :
+             {std::string(), replay + "@REPLAY_BASE64@@EXPLAIN_BASE64@" + hostile}) {
+            const std::string jsonl = write("replay.jsonl", replay);
+            const std::string html = (dir / "replay.html").string();
+            std::string error;
+            ASSERT_TRUE(write_replay_html(jsonl, html, error, explanations)) << error;
+            const std::string page = read(html);
+            EXPECT_EQ(from_base64(embedded(page, "replay-data")), replay);
+            EXPECT_EQ(from_base64(embedded(page, "explain-data")), explanations);
+            // Only the page's own three script elements close, whatever the texts hold.
+            EXPECT_EQ(occurrences(page, "</script"), 3u);
+            EXPECT_EQ(occurrences(page, "alert(1)"), 0u);
+            EXPECT_EQ(occurrences(page, "@REPLAY_BASE64@"), 0u);
+            EXPECT_EQ(occurrences(page, "@EXPLAIN_BASE64@"), 0u);
+        }
     }
 }
 

@@ -1,6 +1,9 @@
 // Browser test of the replay viewer: makes pages with tamo_view, opens them in headless
 // system Chromium and checks what a person would see and do.
 // Usage: node viewer_test.mjs --tamo-view EXE --replay REPLAY.jsonl --work DIR --screenshot PNG
+//          --explained REPLAY.jsonl,EXPLAIN.jsonl [--explained ...]
+// Each --explained pair is a replay and its explanations; the explanation checks pick their
+// cases from what the explanations hold, so any pair in the format can be given.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -17,9 +20,14 @@ try {
   process.exit(1);
 }
 
-const args = {};
-for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
-for (const key of ["tamo-view", "replay", "work", "screenshot"]) {
+const args = { explained: [] };
+for (let i = 2; i + 1 < process.argv.length; i += 2) {
+  const key = process.argv[i].replace(/^--/, "");
+  if (key === "explained") args.explained.push(process.argv[i + 1]);
+  else args[key] = process.argv[i + 1];
+}
+if (args.explained.length === 0) args.explained = "";
+for (const key of ["tamo-view", "replay", "work", "screenshot", "explained"]) {
   if (!args[key]) {
     console.error("missing --" + key);
     process.exit(2);
@@ -306,4 +314,381 @@ test("tamo_view writes next to the replay and fails clearly on unreadable input"
   assert.equal(failed.status, 1);
   assert.match(failed.stderr, /cannot read replay/);
   assert.ok(failed.stderr.includes(missing));
+});
+
+// ---- explanations: the overlay, the "Why" panel, the routes toggle and the strip lanes.
+
+function readJsonl(file) {
+  const lines = fs.readFileSync(file, "utf8").split("\n").filter((l) => l.trim() !== "");
+  return lines.map((l) => JSON.parse(l));
+}
+
+// Makes the page of a replay with explanations embedded by tamo_view.
+function makeExplainedPage(name, replayPath, explainPath) {
+  const html = path.join(args.work, name + ".html");
+  const run = tamoView(replayPath, "-o", html, "--explanations", explainPath);
+  assert.equal(run.status, 0, "tamo_view --explanations failed: " + run.stderr);
+  return html;
+}
+
+const explained = args.explained.map((pair, n) => {
+  const [replayPath, explainPath] = pair.split(",");
+  const records = readJsonl(replayPath);
+  const lines = readJsonl(explainPath);
+  return {
+    replayPath,
+    header: records[0],
+    ticks: records.filter((r) => r.type === "tick"),
+    seats: lines.filter((l) => l.type === "seat"),
+    turns: lines.filter((l) => l.type === "turn"),
+    explainLines: fs.readFileSync(explainPath, "utf8").split("\n").filter((l) => l !== ""),
+    html: makeExplainedPage("explained-" + n, replayPath, explainPath),
+  };
+});
+
+// Every explained hero turn that the replay shows, in the order of the explanations.
+const heroTurns = explained.flatMap((ex) => ex.turns.flatMap((turn) => {
+  const index = ex.ticks.findIndex((t) => t.tick === turn.tick);
+  if (index < 0 || !ex.ticks[index].teams[turn.seat].answered) return [];
+  const frame = ex.ticks[index];
+  return turn.heroes.map((h, hero) => ({ ex, turn, index, seat: turn.seat, hero, h, frame }));
+}));
+
+function pick(what, test) {
+  const found = heroTurns.find(test);
+  assert.ok(found, "no explanation holds " + what);
+  return found;
+}
+
+const isTurnOf = (line, c) => {
+  const o = JSON.parse(line);
+  return o.type === "turn" && o.seat === c.seat && o.tick === c.turn.tick;
+};
+
+async function selectHero(page, index, seat, hero) {
+  await page.locator("#tick-slider").fill(String(index));
+  await page.keyboard.press("Escape");
+  await page.click(`#hero-table tr[data-seat="${seat}"][data-hero="${hero}"]`);
+  assert.deepEqual((await viewerState(page)).selected, [seat, hero]);
+}
+
+// The selected hero's overlay as drawn, in world units (the drawing flips y).
+const drawnOverlay = (page) => page.evaluate(() => {
+  const all = (sel) => [...document.querySelectorAll("#arena .explain-hero " + sel)];
+  const moveCount = (e) => (e.getAttribute("d").match(/M/g) || []).length;
+  const moves = (paths) => paths.reduce((n, e) => n + moveCount(e), 0);
+  const at = (e, x, y) => [Number(e.getAttribute(x)), -Number(e.getAttribute(y))];
+  const line = (e) => [...at(e, "x1", "y1"), ...at(e, "x2", "y2")];
+  const route = all(".explain-route")[0];
+  return {
+    nodes: moves(all(".explain-node")),
+    rays: moves(all(".explain-ray")),
+    blockers: all(".explain-blocker").map((c) =>
+      [...at(c, "cx", "cy"), Number(c.getAttribute("r"))]),
+    route: route ? route.getAttribute("points").trim().split(/\s+/).map((p) => {
+      const [x, y] = p.split(",").map(Number);
+      return [x, -y];
+    }) : null,
+    held: all(".explain-held").map(line),
+    rival: all(".explain-rival").map(line),
+    labels: all(".explain-label").map((t) => t.textContent),
+  };
+});
+
+const samePoint = (a, b) => a[0] === b[0] && a[1] === b[1];
+const num = (n) => n.toLocaleString("en-US");
+const plural = (n, word) => num(n) + " " + word + (n === 1 ? "" : "s");
+
+// The badge the page must show, from the search as the explanations give it.
+function expectedBadge(s) {
+  const text = {
+    direct: "direct line clear",
+    found: "found: " + plural(s.nodes, "node") + ", " + plural(s.expansions, "expansion"),
+    exhausted: "exhausted: " + plural(s.nodes, "node"),
+    limit: "boxed in: " + plural(s.nodes, "node") + ", limit",
+  }[s.end];
+  const thinned = s.tree && s.tree.drawn < s.nodes;
+  return text + (thinned ? " (drawn " + num(s.tree.drawn) + " of " + num(s.nodes) + ")" : "");
+}
+
+test("a hero's search is drawn: tree nodes, route to its target, blockers, badge", async () => {
+  // The route ends where the hero was sent when it was neither held nor sent to strike, and
+  // the command it really sent is the recomputed one.
+  const differs = (c) => c.ex.seats.some((s) => s.seat === c.seat &&
+    s.differing_ticks.includes(c.turn.tick));
+  const plain = (c) => c.h.search && c.h.search.tree && c.h.held_with === -1 &&
+    c.h.close === null && !differs(c);
+  const cases = [
+    pick("a found route", (c) => plain(c) && c.h.search.end === "found"),
+    pick("a search at its node limit, thinned", (c) => c.h.search && c.h.search.tree &&
+      c.h.search.end === "limit" && c.h.search.tree.drawn < c.h.search.nodes),
+  ];
+  for (const c of cases) {
+    const opened = await open(c.ex.html);
+    const { page } = opened;
+    const what = `seat ${c.seat} hero ${c.hero} tick ${c.turn.tick}`;
+    await selectHero(page, c.index, c.seat, c.hero);
+    const drawn = await drawnOverlay(page);
+    const s = c.h.search;
+    assert.equal(drawn.nodes, s.tree.drawn, what + ": tree nodes");
+    assert.equal(drawn.rays, s.tree.drawn - 1, what + ": one ray per node but the goal");
+    assert.deepEqual(drawn.blockers, s.blockers.map((b) => [b[0], b[1], 100]), what + ": blockers");
+    // Where a recomputed command differs from the one played, the route ends at the
+    // recomputed waypoint instead.
+    const target = plain(c) ? c.frame.teams[c.seat].heroes[c.hero].target : s.waypoint;
+    const end = drawn.route[drawn.route.length - 1];
+    assert.ok(samePoint(end, target), `${what}: the route ends at ${end}, the target is ${target}`);
+    const goal = s.route[s.route.length - 1];
+    assert.ok(samePoint(drawn.route[0], goal), what + ": the route starts at the goal");
+    assert.equal(drawn.route.length, s.route.length, what + ": route points");
+    assert.equal(await page.textContent("#why-end"), expectedBadge(s), what);
+    assert.ok((await page.textContent("#why-fields")).includes("step" + c.h.step));
+    const shown = (await viewerState(page)).explanation;
+    assert.equal(shown.drawnNodes, s.tree.drawn);
+    assert.ok(samePoint(shown.routeEnd, target));
+    assert.equal(shown.badge, expectedBadge(s));
+    if (c === cases[0]) {
+      await page.screenshot({ path: args.screenshot.replace(/\.png$/, "-explain.png") });
+    }
+    // Without a selection the overlay and the "Why" go.
+    await page.keyboard.press("Escape");
+    assert.equal((await drawnOverlay(page)).route, null);
+    assert.equal((await viewerState(page)).explanation, null);
+    assert.equal(await page.isVisible("#why"), false);
+    assertQuiet(opened);
+    await page.close();
+  }
+});
+
+test("a deadlock hold is drawn between the pair, the chosen rival as an arrow", async () => {
+  const held = pick("a held hero", (c) => c.h.held_with >= 0);
+  const chosen = heroTurns.find((c) => c.h.rival >= 0 && c.h.close) ||
+    pick("a chosen rival", (c) => c.h.rival >= 0);
+  for (const c of [held, chosen]) {
+    const opened = await open(c.ex.html);
+    const { page } = opened;
+    await selectHero(page, c.index, c.seat, c.hero);
+    const drawn = await drawnOverlay(page);
+    const pos = c.frame.teams[c.seat].heroes[c.hero].pos;
+    const why = await page.textContent("#why-fields");
+    if (c === held) {
+      const mate = c.frame.teams[c.seat].heroes[c.h.held_with].pos;
+      assert.deepEqual(drawn.held, [[pos[0], pos[1], mate[0], mate[1]]]);
+      assert.ok(drawn.labels.includes("held"));
+      assert.ok(why.includes("held" + "yes, too close to #" + c.h.held_with), why);
+    } else {
+      const rival = c.frame.teams[1 - c.seat].heroes[c.h.rival].pos;
+      assert.equal(drawn.rival.length, 1);
+      const [x1, y1, x2, y2] = drawn.rival[0];
+      // On the line from the hero to the rival, pointing at the rival.
+      const d = [rival[0] - pos[0], rival[1] - pos[1]];
+      const off = (p) =>
+        Math.abs(d[0] * (p[1] - pos[1]) - d[1] * (p[0] - pos[0])) / Math.hypot(...d);
+      assert.ok(off([x1, y1]) < 1e-6 && off([x2, y2]) < 1e-6, "the arrow is off the line");
+      const toRival = (x, y) => Math.hypot(x - rival[0], y - rival[1]);
+      assert.ok(toRival(x2, y2) < toRival(x1, y1), "the arrow points away from the rival");
+      const label = c.h.step + (c.h.close ? " + " + c.h.close : "");
+      assert.ok(drawn.labels.includes(label), drawn.labels.join());
+      const name = c.ex.header.teams[1 - c.seat].hero_names[c.h.rival];
+      assert.ok(why.includes("#" + c.h.rival + " " + name), why);
+    }
+    assertQuiet(opened);
+    await page.close();
+  }
+});
+
+test("the routes toggle draws the route of every explained hero at the shown tick", async () => {
+  const searched = (c) => c.ex.turns.filter((t) => t.tick === c.turn.tick).flatMap((t) => t.heroes)
+    .filter((h) => h.search).length;
+  const c = pick("a tick with two routes", (c) => searched(c) >= 2);
+  const routes = searched(c);
+  const opened = await open(c.ex.html);
+  const { page } = opened;
+  await page.locator("#tick-slider").fill(String(c.index));
+  const count = () => page.locator("#arena .explain-all .explain-route").count();
+  assert.equal(await count(), 0);
+  await page.keyboard.press("r");
+  assert.equal(await count(), routes);
+  assert.equal((await viewerState(page)).routesShown, routes);
+  assert.equal(await page.getAttribute("#routes", "aria-pressed"), "true");
+  await page.keyboard.press("r");
+  assert.equal(await count(), 0);
+  await page.click("#routes");
+  assert.equal((await viewerState(page)).routes, true);
+  assert.equal(await count(), routes);
+  assertQuiet(opened);
+  await page.close();
+});
+
+test("a strip lane per explained seat: limit and differing ticks; differ events", async () => {
+  let differEvents = 0;
+  for (const ex of explained) {
+    const opened = await open(ex.html);
+    const { page } = opened;
+    const lanes = await page.evaluate(() => {
+      const run = (r) => {
+        const from = Number(r.dataset.from);
+        return Array.from({ length: Number(r.dataset.to) - from + 1 }, (_, k) => from + k);
+      };
+      const covered = (g, kind) => [...g.querySelectorAll(".strip-explain." + kind)].flatMap(run);
+      return [...document.querySelectorAll("#strip .strip-explain-lane")].map((g) => ({
+        seat: Number(g.dataset.seat), limit: covered(g, "limit"), differ: covered(g, "differ"),
+      }));
+    });
+    assert.deepEqual(lanes.map((l) => l.seat), ex.seats.map((s) => s.seat).sort());
+    const indexOf = (tick) => ex.ticks.findIndex((t) => t.tick === tick);
+    const shownIndices = (tickList) =>
+      tickList.map(indexOf).filter((k) => k >= 0).sort((a, b) => a - b);
+    for (const lane of lanes) {
+      const atLimit = ex.turns.filter((t) => t.seat === lane.seat &&
+        t.heroes.some((h) => h.search && h.search.end === "limit")).map((t) => t.tick);
+      const differing = ex.seats.find((s) => s.seat === lane.seat).differing_ticks;
+      assert.deepEqual(lane.limit, shownIndices(atLimit), "limit ticks of seat " + lane.seat);
+      assert.deepEqual(lane.differ, shownIndices(differing), "differing of seat " + lane.seat);
+    }
+    assert.match(await page.textContent("#legend"), /search at its limit.*command differs/);
+    // The log of the last tick lists every `differ` event of the replay.
+    const differ = ex.ticks.flatMap((t) => t.events).filter((e) => e.kind === "differ").length;
+    differEvents += differ;
+    await page.keyboard.press("End");
+    assert.equal(await page.locator("#event-log .badge.kind-differ").count(), differ);
+    assertQuiet(opened);
+    await page.close();
+  }
+  assert.ok(differEvents > 0, "no replay with a differ event");
+});
+
+test("at a tick its seat did not answer in time, a hero has no explanation", async () => {
+  const missed = explained.flatMap((ex) => ex.seats.flatMap((info) => ex.ticks.flatMap((t, index) =>
+    (t.teams[info.seat].answered ? [] : [{ ex, seat: info.seat, index, tick: t.tick }]))));
+  assert.ok(missed.length > 0, "no explained seat missed a deadline");
+  const m = missed[0];
+  const opened = await open(m.ex.html);
+  const { page } = opened;
+  await selectHero(page, m.index, m.seat, 0);
+  assert.equal(await page.isVisible("#why"), true);
+  assert.match(await page.textContent("#why-fields"), new RegExp("none for tick " + m.tick));
+  assert.equal((await viewerState(page)).explanation, null);
+  assert.equal(await page.locator("#arena .explain-hero").count(), 0);
+  assertQuiet(opened);
+  await page.close();
+});
+
+test("a page without explanations shows none of their parts", async () => {
+  const opened = await open(goodPage);
+  const { page } = opened;
+  assert.equal(await page.isVisible("#routes"), false);
+  assert.equal(await page.locator("#strip .strip-explain-lane").count(), 0);
+  assert.equal((await page.locator("#strip").boundingBox()).height, 98);
+  await page.click('#hero-table tr[data-seat="0"][data-hero="0"]');
+  assert.equal(await page.isVisible("#why"), false);
+  await page.keyboard.press("r");
+  const s = await viewerState(page);
+  assert.deepEqual(s.explained, [false, false]);
+  assert.equal(s.routes, false);
+  assert.equal(s.explanation, null);
+  assert.equal(await page.locator("#arena .layer-explain *").count(), 0);
+  assertQuiet(opened);
+  await page.close();
+});
+
+test("damaged explanation lines are skipped with a warning; the rest still shows", async () => {
+  const c = pick("a found route", (c) => c.h.search && c.h.search.end === "found" &&
+    c.h.search.tree);
+  const lines = c.ex.explainLines.slice();
+  // Three other turn lines: one with a tree whose last node names a parent not drawn, one cut
+  // in the middle, one with a field of the wrong type.
+  const others = lines.map((l, k) => k)
+    .filter((k) => JSON.parse(lines[k]).type === "turn" && !isTurnOf(lines[k], c));
+  const hasTree = (k) => JSON.parse(lines[k]).heroes.some((h) => h.search && h.search.tree);
+  const wrongTree = others.findLast(hasTree);
+  const [cut, bad] = others.filter((k) => k !== wrongTree).slice(-2);
+  assert.ok(wrongTree !== undefined && bad !== undefined, "too few turn lines to damage");
+  const w = JSON.parse(lines[wrongTree]);
+  const tree = w.heroes.find((h) => h.search && h.search.tree).search.tree;
+  tree.parents[tree.drawn - 1] = tree.drawn;
+  lines[wrongTree] = JSON.stringify(w);
+  lines[cut] = lines[cut].slice(0, Math.floor(lines[cut].length / 2));
+  const b = JSON.parse(lines[bad]);
+  b.heroes[0].rival = "zero";
+  lines[bad] = JSON.stringify(b);
+  const damaged = path.join(args.work, "damaged.explain.jsonl");
+  fs.writeFileSync(damaged, lines.join("\n") + "\n");
+  const garbage = path.join(args.work, "garbage.explain.jsonl");
+  fs.writeFileSync(garbage, "\u0000\u00ff not explanations </script>\n");
+
+  const opened = await open(makeExplainedPage("damaged", c.ex.replayPath, damaged));
+  const { page } = opened;
+  const s = await viewerState(page);
+  assert.equal(s.count, c.ex.ticks.length);
+  assert.equal(s.explainProblems.length, 3, s.explainProblems.join("\n"));
+  const banner = await page.textContent("#banner");
+  assert.match(banner, /Skipped 3 explanation lines/);
+  for (const k of [cut, bad, wrongTree]) {
+    assert.ok(banner.includes("line " + (k + 1) + ":"), banner);
+  }
+  assert.match(banner, /heroes\[0\]\.rival/);
+  assert.match(banner, /search\.tree\.parents\[\d+\]/);
+  await selectHero(page, c.index, c.seat, c.hero);
+  assert.equal((await drawnOverlay(page)).nodes, c.h.search.tree.drawn);
+  assertQuiet(opened);
+  await page.close();
+
+  const junk = await open(makeExplainedPage("garbage", c.ex.replayPath, garbage));
+  const j = await viewerState(junk.page);
+  assert.equal(j.count, c.ex.ticks.length);
+  assert.deepEqual(j.explained, [false, false]);
+  assert.equal(j.explainProblems.length, 1);
+  assert.match(await junk.page.textContent("#banner"), /line 1: it is not valid JSON/);
+  assertQuiet(junk);
+  await junk.page.close();
+
+  // A page whose block of explanations is not base64 at all (edited by hand, say).
+  const element = /(<script id="explain-data" type="application\/octet-stream">)[^<]*/;
+  const edited = path.join(args.work, "not-base64.html");
+  const text = fs.readFileSync(c.ex.html, "utf8");
+  fs.writeFileSync(edited, text.replace(element, "$1@@ not base64 @@"));
+  const unread = await open(edited);
+  const u = await viewerState(unread.page);
+  assert.equal(u.count, c.ex.ticks.length);
+  assert.deepEqual(u.explained, [false, false]);
+  const banner2 = await unread.page.textContent("#banner");
+  assert.match(banner2, /explanations is damaged.*without explanations/);
+  assertQuiet(unread);
+  await unread.page.close();
+});
+
+test("text in explanations cannot add markup or script to the page", async () => {
+  const c = pick("a hero with a search", (c) => c.h.search);
+  const hostile = "</script><script>window.__injected=1</script>" +
+    "<img src=x onerror=\"window.__injected=2\">";
+  const lines = c.ex.explainLines.map((l) => {
+    const o = JSON.parse(l);
+    if (o.type === "seat") o.edition = hostile;
+    if (isTurnOf(l, c)) o.heroes[c.hero].step = hostile;
+    return JSON.stringify(o);
+  });
+  const file = path.join(args.work, "hostile.explain.jsonl");
+  fs.writeFileSync(file, lines.join("\n") + "\n");
+  const opened = await open(makeExplainedPage("hostile-explained", c.ex.replayPath, file));
+  const { page } = opened;
+  await selectHero(page, c.index, c.seat, c.hero);
+  assert.equal(await page.evaluate(() => window.__injected), undefined);
+  assert.ok((await page.textContent("#why-fields")).includes(hostile));
+  assert.equal(await page.locator("#side img, #arena img").count(), 0);
+  assertQuiet(opened);
+  await page.close();
+});
+
+test("tamo_view --explanations fails clearly on an unreadable file", () => {
+  const missing = path.join(args.work, "no-such.explain.jsonl");
+  const never = path.join(args.work, "never.html");
+  const failed = tamoView(args.replay, "-o", never, "--explanations", missing);
+  assert.equal(failed.status, 1);
+  assert.match(failed.stderr, /cannot read explanations/);
+  assert.ok(failed.stderr.includes(missing));
+  assert.equal(fs.existsSync(never), false);
+  const noValue = tamoView(args.replay, "--explanations");
+  assert.equal(noValue.status, 2);
+  assert.match(noValue.stderr, /--explanations needs a value/);
 });

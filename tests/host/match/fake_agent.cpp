@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "link/protocol.h"
+#include "link/turn.h"
 #include "platform/clock.h"
 #include "platform/pipe.h"
+#include "tactics/chase.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -26,6 +28,7 @@ enum Mode {
     leaves_a_child,       // starts a child that writes on, then ends by itself (Linux)
     connects_twice,       // a second connection, and texts with control characters and no end
     answers_at_deadline,  // valid commands, each sent just about as the turn's time runs out
+    doctors_chase,        // the chase edition's turns, one target moved at ticks 5 and 9
 };
 
 // The registration of connects_twice: control characters and every slot filled to its end.
@@ -124,6 +127,20 @@ int main(int argc, char** argv) {
             CommandRecord command;
             std::memset(&command, 0, sizeof command);
             for (int i = 0; i < hero_count; ++i) command.orders[i] = order_travel;
+            send(pipe, &command_marker_byte, 1);
+            send(pipe, &command, sizeof command);
+        }
+    }
+    if (mode == doctors_chase) {
+        // Remembers the turn as the edition decided it, so that only the doctored ticks differ.
+        TurnMemory memory = fresh_turn_memory();
+        for (;;) {
+            send(pipe, &state_request_byte, 1);
+            WorldState state;
+            if (!receive(pipe, &state, sizeof state)) return 0;
+            CommandRecord command;
+            if (!take_turn(state, memory, chase::decide, command)) continue;
+            if (state.tick == 5 || state.tick == 9) command.targets[0].x += 1.0;
             send(pipe, &command_marker_byte, 1);
             send(pipe, &command, sizeof command);
         }

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -65,6 +67,13 @@ int count_lines(const std::string& text) {
     return n;
 }
 
+// Our editions' programs are checked against their edition, as tamo_match does by default.
+std::optional<Edition> edition_of(const std::string& agent) {
+    if (agent == TAMO_HOMING_AGENT) return Edition::homing;
+    if (agent == TAMO_CHASE_AGENT) return Edition::chase;
+    return std::nullopt;
+}
+
 std::string fresh_dir(const std::string& name) {
     const fs::path dir =
         fs::temp_directory_path() /
@@ -83,6 +92,8 @@ MatchSettings match_settings(const std::string& agent0, const std::string& agent
     settings.connect_ms = connect_ms;
     settings.agents[0] = agent0;
     settings.agents[1] = agent1;
+    settings.editions[0] = edition_of(agent0);
+    settings.editions[1] = edition_of(agent1);
     settings.out_dir = fresh_dir(name);
     return settings;
 }
@@ -100,9 +111,12 @@ MatchReport play(const MatchSettings& settings) {
     EXPECT_TRUE(run_match(settings, report, error)) << error;
     for (int seat = 0; seat < seat_count; ++seat) {
         const std::string& agent = settings.agents[seat];
-        if (agent != TAMO_HOMING_AGENT && agent != TAMO_CHASE_AGENT) continue;
+        if (!edition_of(agent)) continue;
         const std::string errors = read_file(report.teams[seat].stderr_path);
         EXPECT_FALSE(has_sanitizer_report(errors)) << agent << ":\n" << errors;
+        // Our editions send exactly the commands the host recomputes, whatever the pace.
+        EXPECT_EQ(report.teams[seat].checked_against, edition_of(agent));
+        EXPECT_EQ(report.teams[seat].differing_count, 0) << agent;
     }
     return report;
 }
@@ -157,18 +171,29 @@ TEST(Match, HomingAgainstChasePlaysToTheEndAndRecordsIt) {
     fs::remove_all(settings.out_dir);
 }
 
+// A replay with each agent's id, which is new in every game (the header names the agent's
+// files by it), written as its seat.
+std::string ids_as_seats(std::string replay, const MatchReport& report) {
+    for (int seat = 0; seat < seat_count; ++seat) {
+        const std::string& id = report.teams[seat].match_id;
+        for (size_t at = replay.find(id); at != std::string::npos; at = replay.find(id, at))
+            replay.replace(at, id.size(), "seat" + std::to_string(seat));
+    }
+    return replay;
+}
+
 TEST(Match, SameSeedGivesTheSameReplayByteForByte) {
     MatchSettings settings =
         match_settings(TAMO_CHASE_AGENT, TAMO_HOMING_AGENT, "same_a", 200, unmissed_turn_ms, 11);
     const MatchReport first = play(settings);
-    const std::string first_replay = read_file(first.replay_path);
+    const std::string first_replay = ids_as_seats(read_file(first.replay_path), first);
     settings.out_dir = fresh_dir("same_b");
     const MatchReport second = play(settings);
     ASSERT_EQ(first.counts[0].behaviour.misses + first.counts[1].behaviour.misses +
                   second.counts[0].behaviour.misses + second.counts[1].behaviour.misses,
               0);
     EXPECT_EQ(first.replay_hash, second.replay_hash);
-    EXPECT_TRUE(first_replay == read_file(second.replay_path));
+    EXPECT_TRUE(first_replay == ids_as_seats(read_file(second.replay_path), second));
     settings.seed = 12;
     settings.out_dir = fresh_dir("same_c");
     EXPECT_NE(play(settings).replay_hash, first.replay_hash);
@@ -391,13 +416,109 @@ TEST(Match, GamesPlayedAtOnceAreTheGamesPlayedInTurnAndKeepWhatIsAsked) {
     const std::vector<std::string> played = games_recorded(one + "/results.jsonl");
     ASSERT_EQ(played.size(), 4u);
     for (const std::string& game : played) {
-        EXPECT_NE(game.find("\"misses\":[0,0],\"replay_hash\""), std::string::npos) << game;
+        EXPECT_NE(game.find("\"misses\":[0,0],\"differing_ticks\":[0,0],\"replay_hash\""),
+                  std::string::npos)
+            << game;
     }
     EXPECT_EQ(games_recorded(two + "/results.jsonl"), played);
     const std::vector<std::string> replay_and_page = {"replay.html", "replay.jsonl"};
     for (int k = 1; k <= 4; ++k)
         EXPECT_EQ(folder_entries(fs::path(one) / ("game-" + std::to_string(k))), replay_and_page);
     EXPECT_EQ(folder_entries(two), std::vector<std::string>{"results.jsonl"});
+    fs::remove_all(dir);
+}
+
+// Which seats are checked against which edition: our builds beside tamo_match by default,
+// an edition named outright instead, none when told; a value it does not know is refused.
+TEST(Match, EditionOptionsChooseWhatIsChecked) {
+    const std::string dir = fresh_dir("editions");
+    fs::create_directories(dir);
+    const std::string out = dir + "/out.txt";
+    const std::string err = dir + "/err.txt";
+    const std::string match_dir = dir + "/match";
+    const struct {
+        std::vector<const char*> options;
+        const char* seat0;  // the JSON of the seat's check, up to its count
+        const char* seat1;
+        bool seat1_differs;
+    } cases[] = {
+        {{}, "\"homing\",\"differing_ticks\":0,", "\"chase\",\"differing_ticks\":0,", false},
+        {{"--edition0", "none"}, "null,\"differing_ticks\":0,", "\"chase\"", false},
+        // The chase program checked against the homing edition: its commands differ.
+        {{"--edition1", "homing"}, "\"homing\"", "\"homing\",\"differing_ticks\":", true},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> args = {"--ticks", "20", "--out", match_dir.c_str(), "--json"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        ASSERT_EQ(run_program(TAMO_MATCH, args, out, err), 0) << read_output(err);
+        const std::string json = read_output(out);
+        const std::string key = "\"checked_against\":";
+        const size_t seat0 = json.find(key);
+        const size_t seat1 = json.find(key, seat0 + 1);
+        ASSERT_NE(seat1, std::string::npos) << json;
+        EXPECT_EQ(json.compare(seat0 + key.size(), std::strlen(c.seat0), c.seat0), 0) << json;
+        EXPECT_EQ(json.compare(seat1 + key.size(), std::strlen(c.seat1), c.seat1), 0) << json;
+        const size_t count = json.find("\"differing_ticks\":", seat1) + 18;
+        EXPECT_EQ(json[count] != '0', c.seat1_differs) << json;
+    }
+    EXPECT_EQ(run_program(TAMO_MATCH, {"--edition0", "homer"}, out, err), 2);
+    EXPECT_NE(read_output(err).find("bad value for --edition0: homer"), std::string::npos);
+    fs::remove_all(dir);
+}
+
+// A command that differs from its edition's is a fault of the game: those ticks and no other
+// are named in the replay, the summary and the results, and the game's files are kept, its
+// commands too. The fake changes one target at ticks 5 and 9 of the chase edition's turns.
+TEST(Match, CommandsThatDifferFromTheEditionAreFaultsOfTheGame) {
+    const std::string dir = fresh_dir("differ");
+    fs::create_directories(dir);
+    const std::string out = dir + "/out.txt";
+    const std::string err = dir + "/err.txt";
+    const std::string series = dir + "/series";
+    const std::string fake = fake_agent("doctors_chase");
+    const std::string turn_ms = std::to_string(unmissed_turn_ms);
+    ASSERT_EQ(
+        run_program(TAMO_MATCH,
+                    {"--agent1", fake.c_str(), "--edition1", "chase", "--games", "2", "--ticks",
+                     "20", "--turn-ms", turn_ms.c_str(), "--jobs", "1", "--out", series.c_str()},
+                    out, err),
+        0)
+        << read_output(err);
+    // The second game of the pair has the fake in seat 0.
+    const std::string text = read_output(out);
+    for (const char* line : {"commands checked: seat 0 homing, seat 1 chase\n"
+                             "seat 1: 2 ticks differ from the chase edition (first at tick 5)\n",
+                             "commands checked: seat 0 chase, seat 1 homing\n"
+                             "seat 0: 2 ticks differ from the chase edition (first at tick 5)\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+    const std::string results = read_file(series + "/results.jsonl");
+    EXPECT_NE(results.find("\"differing_ticks\":[0,2]"), std::string::npos) << results;
+    EXPECT_NE(results.find("\"differing_ticks\":[2,0]"), std::string::npos) << results;
+    for (int game = 1; game <= 2; ++game) {
+        const fs::path folder = fs::path(series) / ("game-" + std::to_string(game));
+        const int fake_seat = game == 1 ? 1 : 0;
+        int commands_kept = 0;
+        for (const std::string& name : folder_entries(folder))
+            commands_kept += name.ends_with(".commands") ? 1 : 0;
+        EXPECT_EQ(commands_kept, 2) << folder;
+        std::istringstream lines(read_file((folder / "replay.jsonl").string()));
+        std::string line;
+        std::getline(lines, line);
+        EXPECT_NE(line.find("\"edition\":\"chase\",\"states\":\""), std::string::npos) << line;
+        const std::string event = "{\"kind\":\"differ\",\"seat\":" + std::to_string(fake_seat) +
+                                  ",\"detail\":\"command differs from the chase edition\"}";
+        for (int tick = 0; tick < 20; ++tick) {
+            ASSERT_TRUE(std::getline(lines, line));
+            EXPECT_EQ(line.find("\"differ\"") != std::string::npos, tick == 5 || tick == 9)
+                << "tick " << tick << ": " << line;
+            if (tick == 5 || tick == 9) {
+                EXPECT_NE(line.find(event), std::string::npos) << line;
+            }
+        }
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_NE(line.find("\"differing_ticks\":2,"), std::string::npos) << line;
+        EXPECT_EQ(line.find("differing_ticks"), line.rfind("differing_ticks")) << line;
+    }
     fs::remove_all(dir);
 }
 

@@ -19,7 +19,8 @@ std::vector<std::string> read_lines(const std::string& path) {
     return lines;
 }
 
-// Writes a replay of `ticks` ticks of seed 3 with everyone standing still; returns its hash.
+// Writes a replay of `ticks` ticks of seed 3 with everyone standing still, seat 0 checked
+// against the chase edition and its command of tick 1 differing from it; returns its hash.
 uint64_t write_small_replay(const std::string& path, const std::string& agent, int ticks,
                             bool nudge) {
     World world = make_world(3);
@@ -29,6 +30,8 @@ uint64_t write_small_replay(const std::string& path, const std::string& agent, i
     TeamReport teams[seat_count] = {};
     teams[0].agent = agent;
     teams[0].team_name = "say \"hi\"";
+    teams[0].match_id = "m-0";
+    teams[0].checked_against = Edition::chase;
     ReplayWriter replay{};
     EXPECT_TRUE(open_replay(replay, path));
     write_replay_header(replay, world, settings, teams);
@@ -37,13 +40,16 @@ uint64_t write_small_replay(const std::string& path, const std::string& agent, i
         std::vector<GameEvent> events;
         if (nudge && t == 1) world.commands[0].orders[0] = order_run;
         advance_world(world, events);
-        write_replay_tick(replay, world, t, answered, events);
+        std::vector<CommandDifference> differences;
+        if (t == 1) differences.push_back({0, "command differs from the chase edition"});
+        write_replay_tick(replay, world, t, answered, events, differences);
     }
     MatchReport report{};
     report.ticks_played = ticks;
     report.winner = -1;
     report.teams[1].outcome = Outcome::no_answer;
     report.teams[1].detail = "silent";
+    report.teams[0].differing_count = 1;
     write_replay_result(replay, report);
     EXPECT_TRUE(close_replay(replay));
     return replay.hash;
@@ -76,14 +82,28 @@ TEST(ReplayWriter, HeaderTicksAndResultLines) {
     EXPECT_NE(lines[0].find("\"seed\":3,"), std::string::npos);
     EXPECT_NE(lines[0].find("\"team_name\":\"say \\\"hi\\\"\""), std::string::npos);
     EXPECT_NE(lines[0].find("\"homes\":[[-900,0],[900,0]]"), std::string::npos);
+    EXPECT_NE(lines[0].find("\"connected\":false,\"edition\":\"chase\",\"states\":\"m-0.states\","
+                            "\"commands\":\"m-0.commands\"}"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[0].find("\"edition\":null"), std::string::npos);
     for (int t = 0; t < 3; ++t) {
         EXPECT_EQ(lines[1 + t].rfind("{\"type\":\"tick\",\"tick\":" + std::to_string(t) + ",", 0),
                   0u);
         EXPECT_NE(lines[1 + t].find("\"answered\":true"), std::string::npos);
         EXPECT_NE(lines[1 + t].find("\"answered\":false"), std::string::npos);
+        const size_t differ = lines[1 + t].find(
+            "\"events\":[{\"kind\":\"differ\",\"seat\":0,"
+            "\"detail\":\"command differs from the chase edition\"}]}");
+        EXPECT_EQ(differ != std::string::npos, t == 1) << lines[1 + t];
     }
     EXPECT_NE(lines[4].find("\"winner\":null"), std::string::npos);
     EXPECT_NE(lines[4].find("\"outcome\":\"no-answer\",\"detail\":\"silent\""), std::string::npos);
+    // Only a seat with differences has the key: the other replays keep their hashes.
+    EXPECT_NE(lines[4].find("\"outcome\":\"played\",\"differing_ticks\":1,\"counts\""),
+              std::string::npos)
+        << lines[4];
+    EXPECT_EQ(lines[4].find("differing_ticks"), lines[4].rfind("differing_ticks"));
     std::filesystem::remove(path);
 }
 

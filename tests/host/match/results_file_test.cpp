@@ -71,6 +71,7 @@ TEST(ResultsFile, LinesReadBackAsWritten) {
     g.outcome[0] = Outcome::no_answer;
     g.fault_tick[0] = 812;
     g.misses[0] = 40;
+    g.differing_ticks[1] = 3;
     const std::string line = result_line(g);
     GameResult read;
     std::string problem;
@@ -80,7 +81,16 @@ TEST(ResultsFile, LinesReadBackAsWritten) {
     EXPECT_EQ(read.agents[1], g.agents[1]);
     EXPECT_EQ(read.outcome[0], Outcome::no_answer);
     EXPECT_EQ(read.fault_tick[0], 812);
+    EXPECT_EQ(read.differing_ticks[1], 3);
     EXPECT_EQ(result_line(read), line);
+    // A line written before commands were checked reads as one without differences.
+    std::string older = line;
+    const std::string field = ",\"differing_ticks\":[0,3]";
+    ASSERT_NE(older.find(field), std::string::npos) << older;
+    older.erase(older.find(field), field.size());
+    ASSERT_TRUE(read_result_line(older, read, problem)) << problem;
+    EXPECT_EQ(read.differing_ticks[0], 0);
+    EXPECT_EQ(read.differing_ticks[1], 0);
 }
 
 TEST(ResultsFile, TallyOfTwoFilesIsTheTallyOfOneRun) {
@@ -107,6 +117,9 @@ TEST(ResultsFile, TallyReportsWhatItCannotCount) {
     other.labels[0] = "third";
     std::string seat_two = first_line;
     seat_two.replace(seat_two.find("\"agent0_seat\":0"), 15, "\"agent0_seat\":2");
+    std::string differing_below_zero = first_line;
+    differing_below_zero.replace(differing_below_zero.find("\"differing_ticks\":[0,0]"), 23,
+                                 "\"differing_ticks\":[-1,0]");
     GameResult cut = series[2];
     cut.ticks_played = 120;
     const struct {
@@ -124,6 +137,7 @@ TEST(ResultsFile, TallyReportsWhatItCannotCount) {
         {"bad.jsonl", "{\"seed\":1}", "bad.jsonl:1: no ticks", 7},
         {"bad.jsonl", "{\"seed\":[1]}", "bad.jsonl:1: bad seed", 7},
         {"bad.jsonl", seat_two, "bad.jsonl:1: bad agent0_seat", 7},
+        {"bad.jsonl", differing_below_zero, "bad.jsonl:1: bad differing_ticks", 7},
         {"cut.jsonl", result_line(cut), "cut.jsonl:1: a game cut short (120 of 300 ticks)", 7},
         {"bad.jsonl", first_line + " x", "bad.jsonl:1: text after the object", 7},
         {"bad.jsonl", "{\"seed\":01" + first_line.substr(9), "bad.jsonl:1: bad number", 7},

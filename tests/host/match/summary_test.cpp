@@ -82,3 +82,28 @@ TEST(Summary, TextAndJsonNameTheFault) {
     EXPECT_NE(json.find("\"states\":\"out/m-1.states\""), std::string::npos);
     EXPECT_NE(json.find("\"misses\":2"), std::string::npos);
 }
+
+// A command that differs from its seat's edition is reported as plainly as a fault.
+TEST(Summary, TextAndJsonTellTheCheckedCommands) {
+    MatchReport report = game("homing", "chase", 2, 1);
+    report.teams[0].checked_against = Edition::homing;
+    report.teams[1].checked_against = Edition::chase;
+    const std::string same = summary_text(report);
+    EXPECT_NE(same.find("\ncommands checked: seat 0 homing, seat 1 chase, no tick differs\n"),
+              std::string::npos)
+        << same;
+    report.teams[1].differing_count = 3;
+    report.teams[1].first_differing_ticks = {17, 18, 40};
+    const std::string text = summary_text(report);
+    EXPECT_NE(text.find("\ncommands checked: seat 0 homing, seat 1 chase\n"
+                        "seat 1: 3 ticks differ from the chase edition (first at tick 17)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("seat 0: "), std::string::npos);
+    report.teams[0].checked_against.reset();
+    const std::string json = summary_json(report);
+    EXPECT_NE(json.find("\"checked_against\":null,\"differing_ticks\":0"), std::string::npos);
+    EXPECT_NE(json.find("\"checked_against\":\"chase\",\"differing_ticks\":3"), std::string::npos)
+        << json;
+    EXPECT_EQ(summary_text(game("a", "b", 0, 0)).find("commands checked"), std::string::npos);
+}
