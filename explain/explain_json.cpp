@@ -36,24 +36,12 @@ void append_rounded(std::string& out, double value) {
     append_json_int(out, std::llround(value < -far ? -far : value > far ? far : value));
 }
 
-void append_int_list(std::string& out, const std::vector<int32_t>& values) {
-    out += '[';
-    for (size_t k = 0; k < values.size(); ++k) {
-        if (k > 0) out += ',';
-        append_json_int(out, values[k]);
-    }
-    out += ']';
-}
-
 void append_tree(std::string& out, const WorldState& state, int32_t hero, const SearchTrace& search,
                  const std::vector<int32_t>& route, const TreeDetail& detail) {
     const DrawnTree tree = draw_search_tree(state, hero, search, route, detail.cap);
-    out += ",\"blockers\":[";
-    for (size_t j = 0; j < tree.blockers.size(); ++j) {
-        if (j > 0) out += ',';
-        append_json_point(out, tree.blockers[j]);
-    }
-    out += "],\"tree\":{\"drawn\":";
+    out += ",\"blockers\":";
+    append_json_points(out, tree.blockers);
+    out += ",\"tree\":{\"drawn\":";
     append_json_int(out, static_cast<int64_t>(tree.nodes.size()));
     out += ",\"points\":[";
     for (size_t k = 0; k < tree.nodes.size(); ++k) {
@@ -70,14 +58,14 @@ void append_tree(std::string& out, const WorldState& state, int32_t hero, const 
         }
     }
     out += "],\"parents\":";
-    append_int_list(out, tree.parents);
+    append_json_ints(out, tree.parents);
     out += ",\"met\":";
-    append_int_list(out, tree.met);
+    append_json_ints(out, tree.met);
     if (detail.exact) {
         std::vector<int32_t> codes;
         for (const int32_t k : tree.nodes) codes.push_back(search.codes[k]);
         out += ",\"codes\":";
-        append_int_list(out, codes);
+        append_json_ints(out, codes);
     }
     out += '}';
 }

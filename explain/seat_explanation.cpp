@@ -25,12 +25,9 @@ void append_seat_line(std::string& out, int32_t seat, Edition edition, const Sea
     append_json_string(out, edition_name(edition));
     out += ",\"checked\":";
     append_json_bool(out, check.checked);
-    out += ",\"differing_ticks\":[";
-    for (size_t k = 0; k < check.differing_ticks.size(); ++k) {
-        if (k > 0) out += ',';
-        append_json_int(out, check.differing_ticks[k]);
-    }
-    out += "]}\n";
+    out += ",\"differing_ticks\":";
+    append_json_ints(out, check.differing_ticks);
+    out += "}\n";
 }
 
 }  // namespace

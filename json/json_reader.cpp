@@ -96,6 +96,7 @@ bool read_number(Reader& r, std::string& out) {
     const size_t start = r.at;
     r.eat('-');
     if (r.eat('0')) {
+        if (is_digit(r.peek())) return r.fail("bad number (a leading zero)");
     } else if (is_digit(r.peek())) {
         while (is_digit(r.peek())) ++r.at;
     } else {

@@ -54,6 +54,24 @@ void append_json_key(std::string& out, const char* key) {
     out += "\":";
 }
 
+void append_json_ints(std::string& out, std::span<const int32_t> values) {
+    out += '[';
+    for (size_t k = 0; k < values.size(); ++k) {
+        if (k > 0) out += ',';
+        append_json_int(out, values[k]);
+    }
+    out += ']';
+}
+
+void append_json_points(std::string& out, std::span<const Vec2> points) {
+    out += '[';
+    for (size_t k = 0; k < points.size(); ++k) {
+        if (k > 0) out += ',';
+        append_json_point(out, points[k]);
+    }
+    out += ']';
+}
+
 void append_hex_byte(std::string& out, uint8_t byte) {
     static constexpr char digits[] = "0123456789abcdef";
     out += digits[byte >> 4];

@@ -9,24 +9,14 @@ void append_command_json(std::string& line, const WorldState& state, bool answer
     line += ",\"tick\":";
     append_json_int(line, state.tick);
     if (answered) {
-        line += ",\"orders\":[";
+        line += ",\"orders\":";
+        append_json_ints(line, command.orders);
+        line += ",\"targets\":";
+        append_json_points(line, command.targets);
+        line += ",\"extras\":[";
         for (int i = 0; i < hero_count; ++i) {
             if (i > 0) line += ',';
-            append_json_int(line, command.orders[i]);
-        }
-        line += "],\"targets\":[";
-        for (int i = 0; i < hero_count; ++i) {
-            if (i > 0) line += ',';
-            append_json_point(line, command.targets[i]);
-        }
-        line += "],\"extras\":[";
-        for (int i = 0; i < hero_count; ++i) {
-            line += i > 0 ? ",[" : "[";
-            for (int slot = 0; slot < extras_per_hero; ++slot) {
-                if (slot > 0) line += ',';
-                append_json_int(line, command.extras[i][slot]);
-            }
-            line += ']';
+            append_json_ints(line, command.extras[i]);
         }
         line += ']';
     }

@@ -18,15 +18,6 @@ void put_line(ReplayWriter& replay, std::string& line, bool hashed) {
     if (std::fwrite(line.data(), 1, line.size(), replay.file) != line.size()) replay.failed = true;
 }
 
-void append_points(std::string& out, const Vec2* points, size_t count) {
-    out += '[';
-    for (size_t i = 0; i < count; ++i) {
-        if (i > 0) out += ',';
-        append_json_point(out, points[i]);
-    }
-    out += ']';
-}
-
 void append_team_entry(std::string& out, int seat, const TeamReport& team) {
     out += "{\"seat\":";
     append_json_int(out, seat);
@@ -83,12 +74,9 @@ void append_hero(std::string& out, const World& world, int seat, int hero) {
     append_json_int(out, command.orders[hero]);
     out += ",\"target\":";
     append_json_point(out, command.targets[hero]);
-    out += ",\"extras\":[";
-    for (int k = 0; k < extras_per_hero; ++k) {
-        if (k > 0) out += ',';
-        append_json_int(out, command.extras[hero][k]);
-    }
-    out += "],\"linked\":";
+    out += ",\"extras\":";
+    append_json_ints(out, command.extras[hero]);
+    out += ",\"linked\":";
     append_json_point(out, linked_point(world, seat, hero));
     out += '}';
 }
@@ -175,16 +163,16 @@ void write_replay_header(ReplayWriter& replay, const World& world, const MatchSe
     line += ",\"home_radius\":";
     append_json_number(line, rules::home_radius);
     line += ",\"obstacles\":";
-    append_points(line, world.obstacles.data(), world.obstacles.size());
+    append_json_points(line, world.obstacles);
     line += ",\"homes\":";
-    append_points(line, world.homes, seat_count);
+    append_json_points(line, world.homes);
     line += ",\"start\":[";
     for (int seat = 0; seat < seat_count; ++seat) {
         if (seat > 0) line += ',';
-        append_points(line, world.start[seat], hero_count);
+        append_json_points(line, world.start[seat]);
     }
     line += "],\"extra_points\":";
-    append_points(line, world.extra_points, extra_point_count);
+    append_json_points(line, world.extra_points);
     line += ",\"teams\":[";
     for (int seat = 0; seat < seat_count; ++seat) {
         if (seat > 0) line += ',';
@@ -206,7 +194,7 @@ void write_replay_tick(ReplayWriter& replay, const World& world, int32_t tick,
     line += "],\"token\":";
     append_json_bool(line, world.token_timer == 0);
     line += ",\"extra_points\":";
-    append_points(line, world.extra_points, extra_point_count);
+    append_json_points(line, world.extra_points);
     line += ",\"teams\":[";
     for (int seat = 0; seat < seat_count; ++seat) {
         if (seat > 0) line += ',';

@@ -5,6 +5,7 @@
 #include <map>
 #include <tuple>
 
+#include "json/json_reader.h"
 #include "json/json_writer.h"
 
 namespace {
@@ -33,8 +34,8 @@ void append_pair(std::string& out, const char* key, const int32_t (&values)[seat
 
 // ---- reading: one flat object of strings, integers and arrays of those
 
-constexpr int max_fields = 32;
-constexpr int max_items = 8;
+constexpr size_t max_fields = 32;
+constexpr size_t max_items = 8;
 
 struct Scalar {
     bool is_string;
@@ -46,109 +47,58 @@ struct Field {
     std::vector<Scalar> items;  // one for a scalar
 };
 
-struct Reader {
-    const std::string& text;
-    size_t at;
-    std::string problem;
-
-    bool fail(const std::string& what) {
-        if (problem.empty()) problem = what + " at column " + std::to_string(at + 1);
-        return false;
-    }
-    bool eat(char c) {
-        if (at < text.size() && text[at] == c) {
-            ++at;
-            return true;
-        }
-        return false;
-    }
-    bool expect(char c) { return eat(c) || fail(std::string("expected '") + c + "'"); }
-};
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Escapes as JSON has them; \u only for the basic plane outside the surrogates, which is all
-// the writer produces (it passes other text through as UTF-8 bytes).
-bool read_string(Reader& r, std::string& out) {
-    if (!r.expect('"')) return false;
-    while (r.at < r.text.size()) {
-        const char c = r.text[r.at++];
-        if (c == '"') return true;
-        if (static_cast<unsigned char>(c) < 0x20) return r.fail("control character in a string");
-        if (c != '\\') {
-            out += c;
-            continue;
-        }
-        if (r.at >= r.text.size()) break;
-        const char e = r.text[r.at++];
-        static constexpr char plain[] = "\"\\/bfnrt";
-        static constexpr char meant[] = "\"\\/\b\f\n\r\t";
-        const char* known = std::strchr(plain, e);
-        if (e != 'u') {
-            if (e == 0 || known == nullptr) return r.fail("unknown escape");
-            out += meant[known - plain];
-            continue;
-        }
-        uint32_t code = 0;
-        for (int k = 0; k < 4; ++k) {
-            const int digit = r.at < r.text.size() ? hex_value(r.text[r.at]) : -1;
-            if (digit < 0) return r.fail("bad \\u escape");
-            code = code * 16 + static_cast<uint32_t>(digit);
-            ++r.at;
-        }
-        if (code >= 0xD800 && code < 0xE000) return r.fail("surrogate in a \\u escape");
-        append_utf8(out, code);
-    }
-    return r.fail("unterminated string");
-}
-
-// An integer as JSON writes it: an optional minus, no leading zero, at most 20 digits.
-bool read_integer(Reader& r, std::string& out) {
-    const size_t start = r.at;
-    r.eat('-');
-    const size_t digits = r.at;
-    while (r.at < r.text.size() && r.text[r.at] >= '0' && r.text[r.at] <= '9') ++r.at;
-    const size_t count = r.at - digits;
-    if (count == 0 || count > 20 || (count > 1 && r.text[digits] == '0'))
-        return r.fail("bad number");
-    out = r.text.substr(start, r.at - start);
+// A number of the result: an integer as JSON writes it, at most 20 digits.
+bool is_integer_text(const std::string& text) {
+    const size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
+    const size_t count = text.size() - digits;
+    if (count == 0 || count > 20) return false;
+    for (size_t k = digits; k < text.size(); ++k)
+        if (text[k] < '0' || text[k] > '9') return false;
     return true;
 }
 
-bool read_scalar(Reader& r, Scalar& scalar) {
-    scalar.is_string = r.at < r.text.size() && r.text[r.at] == '"';
-    return scalar.is_string ? read_string(r, scalar.text) : read_integer(r, scalar.text);
+bool read_scalar(const JsonValue& value, const std::string& key, Scalar& scalar,
+                 std::string& problem) {
+    scalar.is_string = value.kind == JsonValue::Kind::string;
+    scalar.text = value.text;
+    if (scalar.is_string || (value.kind == JsonValue::Kind::number && is_integer_text(value.text)))
+        return true;
+    problem = value.kind == JsonValue::Kind::number ? "bad number in " + key : "bad " + key;
+    return false;
 }
 
-bool read_object(Reader& r, std::vector<Field>& fields) {
-    if (!r.expect('{')) return false;
-    if (r.eat('}')) return true;
-    do {
-        if (static_cast<int>(fields.size()) == max_fields) return r.fail("too many fields");
-        Field field{};
-        if (!read_string(r, field.key) || !r.expect(':')) return false;
+bool read_object(const std::string& line, std::vector<Field>& fields, std::string& problem) {
+    JsonValue object;
+    if (!read_json(line, object, problem)) return false;
+    if (object.kind != JsonValue::Kind::object) {
+        problem = "not an object";
+        return false;
+    }
+    if (object.items.size() > max_fields) {
+        problem = "too many fields";
+        return false;
+    }
+    for (size_t k = 0; k < object.items.size(); ++k) {
+        Field field{object.keys[k], object.items[k].kind == JsonValue::Kind::array, {}};
         for (const Field& other : fields) {
-            if (other.key == field.key) return r.fail("field \"" + field.key + "\" twice");
+            if (other.key == field.key) {
+                problem = "field \"" + field.key + "\" twice";
+                return false;
+            }
         }
-        field.is_array = r.eat('[');
-        if (!field.is_array || !r.eat(']')) {
-            do {
-                if (static_cast<int>(field.items.size()) == max_items)
-                    return r.fail("too many items");
-                field.items.emplace_back();
-                if (!read_scalar(r, field.items.back())) return false;
-            } while (field.is_array && r.eat(','));
-            if (field.is_array && !r.expect(']')) return false;
+        const std::vector<JsonValue> one{object.items[k]};
+        const std::vector<JsonValue>& values = field.is_array ? object.items[k].items : one;
+        if (values.size() > max_items) {
+            problem = "too many items in " + field.key;
+            return false;
+        }
+        for (const JsonValue& value : values) {
+            field.items.emplace_back();
+            if (!read_scalar(value, field.key, field.items.back(), problem)) return false;
         }
         fields.push_back(std::move(field));
-    } while (r.eat(','));
-    if (!r.expect('}')) return false;
-    return r.at == r.text.size() || r.fail("text after the object");
+    }
+    return true;
 }
 
 // ---- the fields of a result
@@ -313,12 +263,8 @@ bool read_result_line(const std::string& line, GameResult& game, std::string& pr
         problem = "line longer than " + std::to_string(max_result_line) + " bytes";
         return false;
     }
-    Reader reader{line, 0, {}};
     std::vector<Field> list;
-    if (!read_object(reader, list)) {
-        problem = reader.problem;
-        return false;
-    }
+    if (!read_object(line, list, problem)) return false;
     GameResult read{};
     Fields f{list, problem};
     std::string outcomes[seat_count];

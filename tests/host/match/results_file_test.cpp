@@ -139,12 +139,12 @@ TEST(ResultsFile, TallyReportsWhatItCannotCount) {
         {"bad.jsonl", seat_two, "bad.jsonl:1: bad agent0_seat", 7},
         {"bad.jsonl", differing_below_zero, "bad.jsonl:1: bad differing_ticks", 7},
         {"cut.jsonl", result_line(cut), "cut.jsonl:1: a game cut short (120 of 300 ticks)", 7},
-        {"bad.jsonl", first_line + " x", "bad.jsonl:1: text after the object", 7},
+        {"bad.jsonl", first_line + " x", "bad.jsonl:1: text after the value", 7},
         {"bad.jsonl", "{\"seed\":01" + first_line.substr(9), "bad.jsonl:1: bad number", 7},
         {"bad.jsonl", "{\"seed\":1,\"seed\":2}", "bad.jsonl:1: field \"seed\" twice", 7},
-        {"bad.jsonl", "{\"a\":\"\\ud800\"}", "bad.jsonl:1: surrogate", 7},
+        {"bad.jsonl", "{\"a\":\"\\ud800\"}", "bad.jsonl:1: lone high surrogate", 7},
         {"bad.jsonl", "{\"a\":\"\x01\"}", "bad.jsonl:1: control character", 7},
-        {"bad.jsonl", "{\"a\":[1,2,3,4,5,6,7,8,9]}", "bad.jsonl:1: too many items", 7},
+        {"bad.jsonl", "{\"a\":[1,2,3,4,5,6,7,8,9]}", "bad.jsonl:1: too many items in a", 7},
         {"bad.jsonl", std::string(max_result_line + 1, ' '), "bad.jsonl:1: line longer", 7},
     };
     for (const auto& c : cases) {
