@@ -25,11 +25,7 @@ void append_pair(std::string& out, const char* key, const std::string (&values)[
 void append_pair(std::string& out, const char* key, const int32_t (&values)[seat_count]) {
     out += ',';
     append_json_key(out, key);
-    out += '[';
-    append_json_int(out, values[0]);
-    out += ',';
-    append_json_int(out, values[1]);
-    out += ']';
+    append_json_ints(out, values);
 }
 
 // ---- reading: one flat object of strings, integers and arrays of those

@@ -369,10 +369,8 @@ void write_page(const MatchSettings& settings, MatchReport& report) {
     std::string explanations;
     ReplaySeatReport seats[replay_seat_count];
     std::string problem;
-    const std::optional<Edition> checked[replay_seat_count] = {settings.editions[0],
-                                                               settings.editions[1]};
-    if (checked[0] || checked[1])
-        explain_replay(report.replay_path, checked, explanations, seats, problem);
+    if (settings.editions[0] || settings.editions[1])
+        explain_replay(report.replay_path, settings.editions, explanations, seats, problem);
     const std::string html = (fs::path(settings.out_dir) / "replay.html").string();
     if (write_replay_html(report.replay_path, html, report.html_error, explanations))
         report.html_path = html;
