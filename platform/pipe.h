@@ -34,6 +34,11 @@ Result read_exact(Pipe* pipe, void* buffer, int size, int& count, int timeout_ms
 // Never raises SIGPIPE.
 Result write_all(Pipe* pipe, const void* bytes, int size, int timeout_ms = no_deadline);
 
+// Writes as much of `bytes` as the pipe takes now, without waiting: ok with the number taken
+// in `sent` (0 when the pipe is full), gone when the other end has closed. The server's end
+// only; what is taken is the pipe's, the caller may reuse its buffer at once.
+Result write_some(Pipe* pipe, const void* bytes, int size, int& sent);
+
 // Waits up to timeout_ms, asleep in the system, until one of the server ends in `pipes` has
 // something for read_some: bytes, or a closed or failed other end (Linux: also a client
 // waiting to be accepted); ready[i] says which. A null entry is not waited on. ok when any is

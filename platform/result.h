@@ -8,7 +8,8 @@ enum class Result {
     timeout,      // the deadline passed first
     gone,         // the other end closed, broke or disconnected
     interrupted,  // a signal cut a blocking call short: trying again at once is right
-    failed,       // refused, or failed for another reason
+    refused,      // a peer that may not use it was turned away; the call can be repeated
+    failed,       // failed for another reason
 };
 
 }  // namespace platform

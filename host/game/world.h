@@ -14,7 +14,7 @@ constexpr int extra_point_count = 3;
 
 // The first five are the world's own; hold, miss and fault are raised by the match around it
 // and recorded in the same list, so the replay shows them in one stream.
-enum class EventKind { pickup, delivery, tag, strike, skill, hold, miss, fault };
+enum class EventKind { pickup, delivery, tag, strike, skill, hold, miss, fault, refused };
 const char* event_kind_name(EventKind kind);
 
 struct GameEvent {

@@ -20,6 +20,8 @@ const char* event_kind_name(EventKind kind) {
             return "miss";
         case EventKind::fault:
             return "fault";
+        case EventKind::refused:
+            return "refused";
     }
     return "unknown";
 }
@@ -47,6 +49,7 @@ void record_event(World& world, std::vector<GameEvent>& events, GameEvent event)
         case EventKind::hold:
         case EventKind::miss:
         case EventKind::fault:
+        case EventKind::refused:
             break;  // the match's events: counted there
     }
     events.push_back(std::move(event));

@@ -18,6 +18,8 @@ const char* outcome_name(Outcome outcome) {
             return "exited";
         case Outcome::no_answer:
             return "no-answer";
+        case Outcome::flooded:
+            return "flooded";
     }
     return "unknown";
 }

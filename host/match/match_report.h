@@ -12,7 +12,17 @@
 
 // How an agent took part. Anything but `played` means its heroes stood still from the
 // fault on (or from the start) while the match went on.
-enum class Outcome { played, no_connect, bad_greeting, bad_byte, truncated, exited, no_answer };
+enum class Outcome {
+    played,
+    no_connect,
+    bad_greeting,
+    bad_byte,
+    truncated,
+    exited,
+    no_answer,
+    flooded,  // asked for states faster than it read them, past the host's cap
+};
+constexpr int outcome_count = static_cast<int>(Outcome::flooded) + 1;
 const char* outcome_name(Outcome outcome);
 
 struct TeamReport {
@@ -28,6 +38,7 @@ struct TeamReport {
     std::string last_bytes;  // hex of the last bytes received, kept for faults
     std::string stderr_path;
     bool stderr_truncated;
+    bool sandboxed;                          // it ran in a sandbox of its own
     std::optional<Edition> checked_against;  // the edition its commands were recomputed with
     int32_t differing_count;  // answered ticks whose command differs from that edition's
     std::vector<int32_t> first_differing_ticks;  // the first differing_ticks_listed of them

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/pipe.h"
 #include "platform/process.h"
+#include "platform/seat.h"
 #include "platform/shared_block.h"
 
 namespace fs = std::filesystem;
@@ -23,6 +24,8 @@ namespace {
 struct Seat {
     platform::Pipe* pipe = nullptr;
     platform::Process* child = nullptr;
+    platform::SharedBlock* control = nullptr;  // its own: no other seat can pause or end it
+    bool block_named = false;                  // its name still opens it
     Conversation talk = start_conversation();
     bool connected = false;
     bool active = false;  // registered and still taking part
@@ -33,6 +36,14 @@ struct Seat {
     int32_t misses_in_row = 0;
     std::FILE* states = nullptr;
     std::FILE* commands = nullptr;
+    // Read from the agent and not yet acted on: one state request is answered per pass, so a
+    // queue of requests cannot hold the host in one seat.
+    uint8_t inbox[8192];
+    int inbox_at = 0;
+    int inbox_end = 0;
+    // Written for the agent and not yet taken by its pipe: the host never waits on a reader.
+    std::string outbox;
+    size_t outbox_sent = 0;
     std::FILE* errors = nullptr;  // its standard error, kept up to stderr_cap_bytes
     int64_t errors_kept = 0;
     bool errors_end_line = true;  // the last byte kept ended a line
@@ -152,12 +163,39 @@ void take_registration(Match& match, int seat) {
     match.seats[seat].active = true;
 }
 
+// Hands the pipe what it takes now of the seat's unsent bytes, without waiting.
+void flush_outbox(Match& match, int seat) {
+    Seat& s = match.seats[seat];
+    while (!s.faulted && s.outbox_sent < s.outbox.size()) {
+        int sent = 0;
+        const int left = static_cast<int>(s.outbox.size() - s.outbox_sent);
+        if (platform::write_some(s.pipe, s.outbox.data() + s.outbox_sent, left, sent) !=
+            platform::Result::ok) {
+            drop_gone_seat(match, seat);
+            return;
+        }
+        if (sent == 0) break;
+        s.outbox_sent += static_cast<size_t>(sent);
+    }
+    if (s.outbox_sent == s.outbox.size()) {
+        s.outbox.clear();
+        s.outbox_sent = 0;
+    } else if (s.outbox_sent > s.outbox.size() / 2) {
+        s.outbox.erase(0, s.outbox_sent);
+        s.outbox_sent = 0;
+    }
+}
+
 void serve_state(Match& match, int seat) {
     Seat& s = match.seats[seat];
     const WorldState& state = view_of(match, seat);
-    const int write_ms = match.settings.turn_ms * 10 > 1000 ? match.settings.turn_ms * 10 : 1000;
-    if (platform::write_all(s.pipe, &state, sizeof state, write_ms) != platform::Result::ok) {
-        drop_seat(match, seat, Outcome::no_answer, "stopped reading the states sent to it");
+    s.outbox.append(reinterpret_cast<const char*>(&state), sizeof state);
+    flush_outbox(match, seat);
+    if (s.faulted) return;
+    if (s.outbox.size() - s.outbox_sent > outbox_cap_bytes) {
+        drop_seat(match, seat, Outcome::flooded,
+                  "asked for states faster than it read them: more than " +
+                      std::to_string(outbox_cap_bytes) + " bytes unsent");
         return;
     }
     std::fwrite(&state, sizeof state, 1, s.states);
@@ -235,36 +273,67 @@ void act_on(Match& match, int seat, Heard heard) {
     }
 }
 
-// Reads what the agent has sent, waiting up to wait_ms, and acts on it. True when anything
-// arrived.
+// A connection to the seat's pipe from a process that is not its agent: closed unread by
+// the platform; said here, on the host's standard error and in the replay.
+void report_intruder(Match& match, int seat, int intruder) {
+    const std::string who =
+        intruder > 0 ? "process " + std::to_string(intruder) : std::string("a process");
+    const std::string detail = who + " is not this seat's agent: its connection was refused";
+    std::fprintf(stderr, "tamo_match: %s: %s\n", match.report.teams[seat].match_id.c_str(),
+                 detail.c_str());
+    match.events.push_back(GameEvent{EventKind::refused, seat, -1, -1, detail});
+}
+
+// Waits up to wait_ms for the seat's own agent to connect; true when anything happened.
+bool await_connection(Match& match, int seat, int wait_ms) {
+    Seat& s = match.seats[seat];
+    int intruder = 0;
+    const platform::Result accepted = platform::accept_agent(s.pipe, s.child, wait_ms, intruder);
+    if (accepted == platform::Result::refused) {
+        report_intruder(match, seat, intruder);
+        return true;
+    }
+    s.connected = accepted == platform::Result::ok;
+    int code = 0;
+    if (!s.connected && platform::wait_process(s.child, 0, code) == platform::Result::ok) {
+        drop_seat(match, seat, Outcome::no_connect,
+                  "ended with exit code " + std::to_string(code) + " without connecting");
+    }
+    return s.connected;
+}
+
+bool has_unread(const Seat& s) {
+    return s.inbox_at < s.inbox_end;
+}
+
+// Reads what the agent has sent, waiting up to wait_ms, and acts on it, answering at most
+// one state request: the rest waits in the inbox for the next pass. True when anything
+// arrived or was taken apart.
 bool pump(Match& match, int seat, int wait_ms) {
     Seat& s = match.seats[seat];
     if (s.faulted) return false;
-    if (!s.connected) {
-        s.connected = platform::accept_pipe_client(s.pipe, wait_ms) == platform::Result::ok;
-        if (!s.connected) {
-            int code = 0;
-            if (platform::wait_process(s.child, 0, code) == platform::Result::ok) {
-                drop_seat(match, seat, Outcome::no_connect,
-                          "ended with exit code " + std::to_string(code) + " without connecting");
-            }
+    if (!s.connected) return await_connection(match, seat, wait_ms);
+    flush_outbox(match, seat);
+    if (!has_unread(s)) {
+        int count = 0;
+        const platform::Result read =
+            platform::read_some(s.pipe, s.inbox, sizeof s.inbox, count, wait_ms);
+        if (read == platform::Result::gone || read == platform::Result::failed) {
+            drop_gone_seat(match, seat);
+            return true;
         }
-        return s.connected;
+        s.inbox_at = 0;
+        s.inbox_end = count;
+        if (count == 0) return false;
     }
-    uint8_t bytes[8192];
-    int count = 0;
-    const platform::Result read = platform::read_some(s.pipe, bytes, sizeof bytes, count, wait_ms);
-    if (read == platform::Result::gone || read == platform::Result::failed) {
-        drop_gone_seat(match, seat);
-        return true;
-    }
-    size_t at = 0;
-    while (at < static_cast<size_t>(count) && !s.faulted) {
+    while (has_unread(s) && !s.faulted) {
         Heard heard;
-        at += listen(s.talk, bytes + at, static_cast<size_t>(count) - at, heard);
+        s.inbox_at += static_cast<int>(listen(
+            s.talk, s.inbox + s.inbox_at, static_cast<size_t>(s.inbox_end - s.inbox_at), heard));
         act_on(match, seat, heard);
+        if (heard == Heard::state_request) break;
     }
-    return count > 0;
+    return true;
 }
 
 bool waiting_for_registration(const Match& match) {
@@ -328,15 +397,27 @@ void drain_errors_when_due(Match& match) {
 // is time to take the agents' standard error again; then reads what came.
 void wait_and_pump(Match& match, int64_t deadline) {
     platform::Pipe* pipes[seat_count];
-    for (int seat = 0; seat < seat_count; ++seat)
-        pipes[seat] = match.seats[seat].faulted ? nullptr : match.seats[seat].pipe;
+    bool unread = false;
+    for (int seat = 0; seat < seat_count; ++seat) {
+        const Seat& s = match.seats[seat];
+        pipes[seat] = s.faulted ? nullptr : s.pipe;
+        unread = unread || (!s.faulted && has_unread(s));
+    }
     const int left = platform::remaining_ms(deadline);
     bool ready[seat_count] = {};
-    platform::wait_readable(pipes, seat_count, left < drain_errors_ms ? left : drain_errors_ms,
+    platform::wait_readable(pipes, seat_count,
+                            unread                   ? 0
+                            : left < drain_errors_ms ? left
+                                                     : drain_errors_ms,
                             ready);
     drain_errors_when_due(match);
     for (int seat = 0; seat < seat_count; ++seat) {
-        if (ready[seat]) pump(match, seat, 0);
+        Seat& s = match.seats[seat];
+        if (ready[seat] || has_unread(s)) {
+            pump(match, seat, 0);
+        } else if (!s.faulted && s.connected) {
+            flush_outbox(match, seat);
+        }
     }
 }
 
@@ -346,7 +427,8 @@ void play_turn(Match& match) {
     const int64_t deadline = platform::monotonic_ms() + match.settings.turn_ms;
     serve_held(match);
     drain_errors_when_due(match);
-    while (!all_answered(match) && platform::remaining_ms(deadline) > 0)
+    while (!all_answered(match) && platform::remaining_ms(deadline) > 0 &&
+           match_stop_requested == 0)
         wait_and_pump(match, deadline);
     for (int seat = 0; seat < seat_count; ++seat) {
         Seat& s = match.seats[seat];
@@ -367,13 +449,16 @@ void play_turn(Match& match) {
     }
 }
 
-// An agent maps the control block after its registration and before its first state
-// request, so once every seat has asked for a state (or faulted) the name has done its work.
-bool have_mapped_the_block(const Match& match) {
-    for (const Seat& s : match.seats) {
-        if (!s.faulted && s.last_sent_tick < 0) return false;
+// An agent maps its control block after its registration and before its first state
+// request, so once it has asked for a state (or faulted) the block's name has done its work:
+// without it, nothing left can open the block, and a host that is killed from here on
+// leaves nothing behind in the system's shared memory.
+void remove_used_block_names(Match& match) {
+    for (Seat& s : match.seats) {
+        if (!s.block_named || (!s.faulted && s.last_sent_tick < 0)) continue;
+        platform::remove_block_name(s.control);
+        s.block_named = false;
     }
-    return true;
 }
 
 void close_file(std::FILE*& file) {
@@ -381,11 +466,13 @@ void close_file(std::FILE*& file) {
     file = nullptr;
 }
 
-// The end signal, a grace period, then only our own agents are ended, with whatever they
-// started, and the rest of their standard error is kept.
-void end_agents(Match& match, platform::SharedBlock* control) {
-    if (control != nullptr) platform::block_bytes(control)[0] = signal_end;
-    const int64_t deadline = platform::monotonic_ms() + grace_ms;
+// The end signal, a grace period (short when we were told to stop), then only our own
+// agents are ended, with whatever they started, and the rest of their standard error is kept.
+void end_agents(Match& match) {
+    for (Seat& s : match.seats)
+        if (s.control != nullptr) platform::block_bytes(s.control)[0] = signal_end;
+    const int64_t grace = match_stop_requested != 0 ? stop_grace_ms : grace_ms;
+    const int64_t deadline = platform::monotonic_ms() + grace;
     for (int seat = 0; seat < seat_count; ++seat) {
         Seat& s = match.seats[seat];
         int code = 0;
@@ -399,13 +486,14 @@ void end_agents(Match& match, platform::SharedBlock* control) {
         }
         // Everything that could write the stream has ended: read it to its end, bounded in
         // case something escaped our reach and still holds it.
-        const int64_t drained_by = platform::monotonic_ms() + 500;
+        const int64_t drained_by = platform::monotonic_ms() + (grace < 500 ? grace : 500);
         while (drain_errors(match, seat) == platform::Result::ok &&
                platform::remaining_ms(drained_by) > 0)
             platform::sleep_ms(1);
         platform::kill_process(s.child);
         close_file(s.errors);
         platform::close_pipe(s.pipe);
+        platform::close_shared_block(s.control, true);
     }
 }
 
@@ -421,8 +509,7 @@ void finish_report(Match& match) {
                                                         : -1;
 }
 
-bool prepare(Match& match, const std::string& name, platform::SharedBlock*& control,
-             std::string& error) {
+bool prepare(Match& match, const std::string& name, std::string& error) {
     const MatchSettings& settings = match.settings;
     for (int seat = 0; seat < seat_count; ++seat) {
         std::error_code failed;
@@ -437,18 +524,13 @@ bool prepare(Match& match, const std::string& name, platform::SharedBlock*& cont
         error = "cannot create the output folder " + settings.out_dir;
         return false;
     }
-    if (platform::open_shared_block(name.c_str(), control_block_size, control) !=
-        platform::Result::ok) {
-        error = "cannot create the control block " + name;
-        return false;
-    }
-    // A block left behind by an earlier run may still hold its 'E'.
-    platform::block_bytes(control)[0] = 0;
     for (int seat = 0; seat < seat_count; ++seat) {
         Seat& s = match.seats[seat];
         TeamReport& team = match.report.teams[seat];
+        // Each seat its own block: the agents name it by their id up to its first '-'.
+        const std::string block = name + "_" + std::to_string(seat);
         team.agent = settings.agents[seat];
-        team.match_id = name + "-" + std::to_string(seat);
+        team.match_id = block + "-" + std::to_string(seat);
         team.fault_tick = -1;
         team.checked_against = settings.editions[seat];
         s.check = start_command_check(settings.editions[seat]);
@@ -460,31 +542,43 @@ bool prepare(Match& match, const std::string& name, platform::SharedBlock*& cont
             error = "cannot write into the output folder " + settings.out_dir;
             return false;
         }
-        char pipe_name[pipe_name_capacity];
-        if (!make_pipe_name(team.match_id.c_str(), pipe_name) ||
-            platform::create_pipe_server(pipe_name, s.pipe) != platform::Result::ok) {
-            error = "cannot create the pipe for " + team.match_id;
+        if (platform::open_shared_block(block.c_str(), control_block_size, s.control) !=
+            platform::Result::ok) {
+            error = "cannot create the control block " + block;
             return false;
         }
+        // A block left behind by an earlier run may still hold its 'E'.
+        platform::block_bytes(s.control)[0] = 0;
+        s.block_named = true;
     }
     return true;
 }
 
 bool start_agents(Match& match, std::string& error) {
     for (int seat = 0; seat < seat_count; ++seat) {
-        const TeamReport& team = match.report.teams[seat];
+        TeamReport& team = match.report.teams[seat];
         Seat& s = match.seats[seat];
         s.errors = std::fopen(team.stderr_path.c_str(), "wb");
         if (s.errors == nullptr) {
             error = "cannot write " + team.stderr_path;
             return false;
         }
-        const char* args[] = {team.match_id.c_str()};
-        if (platform::start_process(team.agent.c_str(), args, 1, nullptr, nullptr, nullptr, s.child,
-                                    true) != platform::Result::ok) {
-            error = "cannot start the agent program " + team.agent;
+        char pipe_name[pipe_name_capacity];
+        if (!make_pipe_name(team.match_id.c_str(), pipe_name)) {
+            error = "cannot name the pipe for " + team.match_id;
             return false;
         }
+        const std::string block = team.match_id.substr(0, team.match_id.find('-'));
+        const platform::AgentCage cage{
+            match.settings.sandbox ? platform::Isolation::sandbox : platform::Isolation::none,
+            pipe_name, block.c_str(), match.settings.limits};
+        if (platform::start_agent(team.agent.c_str(), team.match_id.c_str(), cage, s.child,
+                                  s.pipe) != platform::Result::ok) {
+            error = std::string("cannot start the agent program ") + team.agent +
+                    (match.settings.sandbox ? " in its sandbox" : "");
+            return false;
+        }
+        team.sandboxed = platform::is_sandboxed(s.child);
     }
     return true;
 }
@@ -498,8 +592,7 @@ bool run_match(const MatchSettings& settings, MatchReport& report, std::string& 
     report.out_dir = settings.out_dir;
     Match match{settings, report, make_world(settings.seed), {}, {}, {}, {}, {}};
     const std::string name = make_match_name();
-    platform::SharedBlock* control = nullptr;
-    bool ready = prepare(match, name, control, error) && start_agents(match, error);
+    bool ready = prepare(match, name, error) && start_agents(match, error);
 
     ReplayWriter replay{};
     report.replay_path = (fs::path(settings.out_dir) / "replay.jsonl").string();
@@ -513,16 +606,10 @@ bool run_match(const MatchSettings& settings, MatchReport& report, std::string& 
     if (ready) {
         write_replay_header(replay, match.world, settings, report.teams);
         match.playing = true;
-        bool block_named = true;
         while (match.world.tick < settings.ticks && match_stop_requested == 0) {
             const int32_t tick = match.world.tick;
             play_turn(match);
-            if (block_named && have_mapped_the_block(match)) {
-                // Nothing left to open it by name: a host that is killed from here on
-                // leaves nothing behind in the system's shared memory.
-                platform::remove_block_name(control);
-                block_named = false;
-            }
+            remove_used_block_names(match);
             note_commands(match.world, match.behaviour, match.events);
             advance_world(match.world, match.events);
             bool answered[seat_count];
@@ -535,8 +622,7 @@ bool run_match(const MatchSettings& settings, MatchReport& report, std::string& 
             match.differences.clear();
         }
     }
-    end_agents(match, control);
-    platform::close_shared_block(control, true);
+    end_agents(match);
     for (int seat = 0; seat < seat_count; ++seat) {
         close_file(match.seats[seat].states);
         close_file(match.seats[seat].commands);

@@ -7,6 +7,7 @@
 
 #include "host/game/game_rules.h"
 #include "host/game/world.h"
+#include "platform/seat.h"
 #include "tactics/editions.h"
 
 constexpr const char* host_version = "tamo_match 0.1.0";
@@ -15,6 +16,16 @@ constexpr const char* host_version = "tamo_match 0.1.0";
 // sent yet (its first request at once), so an agent never reads the same tick twice and waits
 // in its read. poll: at once, with the current tick, as often as asked.
 enum class Pace { held, poll };
+
+// What each agent may use unless the organiser says otherwise. A sanitized build reserves
+// terabytes of address space for its shadow memory, so there the memory limit is left unset.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int64_t default_agent_memory = 0;
+#else
+constexpr int64_t default_agent_memory = int64_t{2} << 30;
+#endif
+constexpr platform::AgentLimits default_agent_limits{32, default_agent_memory, 256,
+                                                     int64_t{64} << 20};
 
 struct MatchSettings {
     uint64_t seed = 1;
@@ -27,6 +38,8 @@ struct MatchSettings {
     std::optional<Edition> editions[seat_count];
     std::string out_dir;
     Pace pace = Pace::held;
+    bool sandbox = false;  // each agent in a sandbox of its own (Linux)
+    platform::AgentLimits limits = default_agent_limits;
 };
 
 // An agent that lets this many turn deadlines pass in a row without a command has stopped
@@ -34,6 +47,12 @@ struct MatchSettings {
 constexpr int32_t no_answer_turns = 40;
 // How long an agent may take to end after the end signal before the host ends it.
 constexpr int32_t grace_ms = 1000;
+// A seat whose agent leaves more than this unread of what it asked for is faulted as
+// flooded: about 370 states, far more than any agent that reads its answers ever leaves.
+constexpr size_t outbox_cap_bytes = size_t{1} << 20;
+// The grace period after the end signal when the organiser stopped the run (Ctrl-C,
+// SIGTERM): the whole stop stays within a second.
+constexpr int32_t stop_grace_ms = 300;
 // Each agent's standard error is kept up to this size.
 constexpr int64_t stderr_cap_bytes = 64 * 1024;
 // While the host sleeps on the agents' pipes it wakes at least this often to take their

@@ -191,8 +191,6 @@ struct Fields {
     }
 };
 
-constexpr int outcome_count = static_cast<int>(Outcome::no_answer) + 1;
-
 bool outcome_from_name(const std::string& name, Outcome& outcome) {
     for (int k = 0; k < outcome_count; ++k) {
         if (name == outcome_name(static_cast<Outcome>(k))) {
@@ -225,6 +223,7 @@ GameResult game_result(const MatchReport& report, const MatchSettings& settings,
         game.fault_tick[seat] = report.teams[seat].fault_tick;
         game.misses[seat] = report.counts[seat].behaviour.misses;
         game.differing_ticks[seat] = report.teams[seat].differing_count;
+        game.sandboxed[seat] = report.teams[seat].sandboxed ? 1 : 0;
     }
     game.replay_hash = report.replay_hash;
     game.elapsed_ms = report.elapsed_ms;
@@ -246,6 +245,7 @@ std::string result_line(const GameResult& game) {
     append_pair(out, "fault_tick", game.fault_tick);
     append_pair(out, "misses", game.misses);
     append_pair(out, "differing_ticks", game.differing_ticks);
+    append_pair(out, "sandboxed", game.sandboxed);
     out += ",\"replay_hash\":";
     append_json_string(out, game.replay_hash);
     out += ",\"elapsed_ms\":" + std::to_string(game.elapsed_ms);
@@ -273,6 +273,7 @@ bool read_result_line(const std::string& line, GameResult& game, std::string& pr
         !f.integers("fault_tick", -1, INT32_MAX, read.fault_tick) ||
         !f.integers("misses", 0, INT32_MAX, read.misses) ||
         !f.integers_or_zero("differing_ticks", 0, INT32_MAX, read.differing_ticks) ||
+        !f.integers_or_zero("sandboxed", 0, 1, read.sandboxed) ||
         !f.text("replay_hash", read.replay_hash) ||
         !f.integer("elapsed_ms", 0, INT64_MAX, read.elapsed_ms))
         return false;

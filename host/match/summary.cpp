@@ -80,7 +80,7 @@ std::string summary_text(const MatchReport& report) {
         const TeamReport& team = report.teams[seat];
         out += format("%-24s score %d  %s", team_label(report, seat).c_str(), report.score[seat],
                       outcome_name(team.outcome)) +
-               "  (" + team.agent + ")\n";
+               "  (" + team.agent + (team.sandboxed ? ", sandboxed)\n" : ", no sandbox)\n");
         if (team.outcome != Outcome::played) {
             const std::string when =
                 team.fault_tick < 0 ? "before play" : "at tick " + std::to_string(team.fault_tick);
@@ -150,6 +150,8 @@ std::string summary_json(const MatchReport& report) {
         append_field(out, "stderr", team.stderr_path);
         out += ",\"stderr_truncated\":";
         append_json_bool(out, team.stderr_truncated);
+        out += ",\"sandboxed\":";
+        append_json_bool(out, team.sandboxed);
         out += ",\"checked_against\":";
         if (team.checked_against) {
             append_json_string(out, edition_name(*team.checked_against));

@@ -35,6 +35,7 @@
 #include "host/match/series_stats.h"
 #include "host/match/summary.h"
 #include "platform/process.h"
+#include "platform/seat.h"
 #include "viewer/replay_html.h"
 
 namespace fs = std::filesystem;
@@ -46,12 +47,16 @@ namespace {
 // differ from an edition's; also every replay and its page; or every file.
 enum class Keep { faults, replays, all };
 
+// Whether agents run in a sandbox: wherever one can be made, always (or not at all), never.
+enum class SandboxChoice { automatic, on, off };
+
 struct Options {
     MatchSettings match;
     bool json = false;
     int games = 1;
     int jobs = 1;  // games played at once
     Keep keep = Keep::faults;
+    SandboxChoice sandbox = SandboxChoice::automatic;
     std::string names[seat_count];  // labels; the programs' paths when not given
     std::string results;            // empty: results.jsonl in the output folder
     bool has_sprt = false;
@@ -65,6 +70,7 @@ const char* usage_text =
     "                  [--out DIR] [--json] [--games N] [--results FILE]\n"
     "                  [--sprt ELO0,ELO1[,ALPHA,BETA]] [--pace held|poll] [--jobs N]\n"
     "                  [--keep faults|replays|all] [--edition0 E] [--edition1 E]\n"
+    "                  [--sandbox auto|on|off] [--agent-limits LIMITS]\n"
     "       tamo_match --tally FILE... [--json] [--sprt ELO0,ELO1[,ALPHA,BETA]]\n"
     "Plays agent0 (seat 0) against agent1 (seat 1): by default the homing edition against\n"
     "the chase edition built next to tamo_match. Writes replay.jsonl, replay.html and each\n"
@@ -83,6 +89,11 @@ const char* usage_text =
     "send; the host recomputes each answered tick and reports every tick that differs, a\n"
     "fault of the game (its commands are kept too). By default our editions' builds next to\n"
     "tamo_match are checked and other agents are not; none turns the check off.\n"
+    "--sandbox auto (default) runs each agent in a sandbox of its own wherever one can be made\n"
+    "(Linux, with bubblewrap), on refuses to play without one, off runs agents as you.\n"
+    "--agent-limits processes=N,memory=SIZE,files=N,file-size=SIZE (SIZE in bytes or with K,\n"
+    "M or G; 0 lifts a limit) bounds each sandboxed agent; defaults processes=32,\n"
+    "memory=2G, files=256, file-size=64M.\n"
     "--tally reads results files of one pair of agents and prints the same table.\n";
 
 template <typename T>
@@ -115,6 +126,46 @@ bool parse_sprt(const std::string& text, SprtSettings& sprt) {
         if (!(values[k] > 0 && values[k] < 0.5)) return false;
     }
     sprt = SprtSettings{values[0], values[1], values[2], values[3]};
+    return true;
+}
+
+// A size in bytes, or with K, M or G.
+bool parse_size(const std::string& text, int64_t& bytes) {
+    int shift = 0;
+    std::string digits = text;
+    if (!digits.empty()) {
+        const char unit = digits.back();
+        shift = unit == 'K' ? 10 : unit == 'M' ? 20 : unit == 'G' ? 30 : 0;
+        if (shift != 0) digits.pop_back();
+    }
+    int64_t value = 0;
+    if (!parse_number<int64_t>(digits.c_str(), 0, int64_t{1} << 40, value)) return false;
+    bytes = value << shift;
+    return true;
+}
+
+// processes=N,memory=SIZE,files=N,file-size=SIZE, any of them, in any order.
+bool parse_limits(const std::string& text, platform::AgentLimits& limits) {
+    for (size_t at = 0; at <= text.size();) {
+        const size_t end = std::min(text.find(',', at), text.size());
+        const std::string part = text.substr(at, end - at);
+        at = end + 1;
+        const size_t equals = part.find('=');
+        if (equals == std::string::npos) return false;
+        const std::string key = part.substr(0, equals);
+        const std::string value = part.substr(equals + 1);
+        bool ok = false;
+        if (key == "processes") {
+            ok = parse_number<int32_t>(value.c_str(), 0, 100000, limits.processes);
+        } else if (key == "files") {
+            ok = parse_number<int32_t>(value.c_str(), 0, 1 << 20, limits.open_files);
+        } else if (key == "memory") {
+            ok = parse_size(value, limits.memory_bytes);
+        } else if (key == "file-size") {
+            ok = parse_size(value, limits.file_bytes);
+        }
+        if (!ok) return false;
+    }
     return true;
 }
 
@@ -197,6 +248,14 @@ bool parse_options(int argc, char** argv, Options& options, std::string& problem
             options.keep = keep == "all"       ? Keep::all
                            : keep == "replays" ? Keep::replays
                                                : Keep::faults;
+        } else if (name == "--sandbox") {
+            const std::string choice = value;
+            ok = choice == "auto" || choice == "on" || choice == "off";
+            options.sandbox = choice == "on"    ? SandboxChoice::on
+                              : choice == "off" ? SandboxChoice::off
+                                                : SandboxChoice::automatic;
+        } else if (name == "--agent-limits") {
+            ok = parse_limits(value, options.match.limits);
         } else if (name == "--agent0") {
             options.match.agents[0] = value;
         } else if (name == "--agent1") {
@@ -459,6 +518,26 @@ void play_games(Series& run) {
     }
 }
 
+// Settles whether agents run sandboxed; false when they must be and cannot be.
+bool choose_sandbox(Options& options) {
+    options.match.sandbox = false;
+    if (options.sandbox == SandboxChoice::off) return true;
+    char why[256];
+    if (platform::probe_sandbox(why, sizeof why) == platform::Result::ok) {
+        options.match.sandbox = true;
+        return true;
+    }
+    if (options.sandbox == SandboxChoice::on) {
+        std::fprintf(stderr, "tamo_match: --sandbox on, but %s\n", why);
+        return false;
+    }
+    std::fprintf(stderr,
+                 "tamo_match: no sandbox for the agents, they run as you: %s (--sandbox off "
+                 "plays so without this line)\n",
+                 why);
+    return true;
+}
+
 void stop_match(int) {
     match_stop_requested = 1;
 }
@@ -477,6 +556,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!options.tally.empty()) return tally(options);
+    if (!choose_sandbox(options)) return 1;
     // Whatever an agent started and left behind comes to us, and is ended as we leave.
     platform::adopt_descendants();
     std::atexit(platform::end_all_children);

@@ -15,17 +15,10 @@
 #include <new>
 
 #include "platform/clock.h"
+#include "platform/posix/pipe_end.h"
 
 namespace platform {
 
-struct Pipe {
-    int listener;    // the server's listening socket until a client is connected, or -1
-    int connection;  // the connected socket, or -1
-};
-
-namespace {
-
-// False when the name is empty or does not fit the address.
 bool pipe_address(const char* name, sockaddr_un& address, socklen_t& length) {
     const size_t size = std::strlen(name);
     if (size == 0 || 1 + size > sizeof address.sun_path) return false;
@@ -35,6 +28,30 @@ bool pipe_address(const char* name, sockaddr_un& address, socklen_t& length) {
     length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + size);
     return true;
 }
+
+Result adopt_pipe(int listener, int connection, Pipe*& pipe) {
+    pipe = new (std::nothrow) Pipe{listener, connection};
+    if (pipe != nullptr) return Result::ok;
+    close(listener >= 0 ? listener : connection);
+    return Result::failed;
+}
+
+Result take_client(int listener, int timeout_ms, int& connection) {
+    connection = -1;
+    const int64_t deadline = monotonic_ms() + timeout_ms;
+    for (;;) {
+        pollfd waiting{listener, POLLIN, 0};
+        const int ready = poll(&waiting, 1, remaining_ms(deadline));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return Result::failed;
+        if (ready == 0) return Result::timeout;
+        connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection >= 0) return Result::ok;
+        if (remaining_ms(deadline) == 0) return Result::timeout;
+    }
+}
+
+namespace {
 
 bool is_our_user(int fd) {
     ucred peer{};
@@ -56,13 +73,6 @@ void close_if_open(int& fd) {
     fd = -1;
 }
 
-Result adopt(int listener, int connection, Pipe*& pipe) {
-    pipe = new (std::nothrow) Pipe{listener, connection};
-    if (pipe != nullptr) return Result::ok;
-    close(listener >= 0 ? listener : connection);
-    return Result::failed;
-}
-
 // A new stream socket and the address that stands for `name`; -1 when either fails.
 int socket_for(const char* name, sockaddr_un& address, socklen_t& length) {
     if (!pipe_address(name, address, length)) return -1;
@@ -81,7 +91,7 @@ Result create_pipe_server(const char* name, Pipe*& server) {
         close(fd);
         return Result::failed;
     }
-    return adopt(fd, -1, server);
+    return adopt_pipe(fd, -1, server);
 }
 
 Result accept_pipe_client(Pipe* server, int timeout_ms) {
@@ -89,16 +99,9 @@ Result accept_pipe_client(Pipe* server, int timeout_ms) {
     if (server->listener < 0) return Result::failed;
     const int64_t deadline = monotonic_ms() + timeout_ms;
     for (;;) {
-        pollfd waiting{server->listener, POLLIN, 0};
-        const int ready = poll(&waiting, 1, remaining_ms(deadline));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready < 0) return Result::failed;
-        if (ready == 0) return Result::timeout;
-        const int fd = accept4(server->listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (remaining_ms(deadline) == 0) return Result::timeout;
-            continue;
-        }
+        int fd = -1;
+        const Result taken = take_client(server->listener, remaining_ms(deadline), fd);
+        if (taken != Result::ok) return taken;
         if (is_our_user(fd)) {
             server->connection = fd;
             // Like a one-instance Windows pipe: a second client of this name finds nothing.
@@ -119,7 +122,7 @@ Result connect_pipe(const char* name, Pipe*& client) {
         close(fd);
         return Result::failed;
     }
-    return adopt(-1, fd, client);
+    return adopt_pipe(-1, fd, client);
 }
 
 Result read_some(Pipe* pipe, void* buffer, int size, int& count, int timeout_ms) {
@@ -202,6 +205,21 @@ Result write_all(Pipe* pipe, const void* bytes, int size, int timeout_ms) {
         return failure(errno);
     }
     return Result::ok;
+}
+
+Result write_some(Pipe* pipe, const void* bytes, int size, int& sent) {
+    sent = 0;
+    if (pipe->connection < 0) return Result::gone;
+    for (;;) {
+        const ssize_t taken =
+            send(pipe->connection, bytes, static_cast<size_t>(size), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (taken >= 0) {
+            sent = static_cast<int>(taken);
+            return Result::ok;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return Result::ok;
+        if (errno != EINTR) return failure(errno);
+    }
 }
 
 void close_pipe(Pipe*& pipe) {

@@ -3,9 +3,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/close_range.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,8 +19,10 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <utility>
 
 #include "platform/clock.h"
+#include "platform/posix/child.h"
 
 namespace platform {
 
@@ -42,21 +47,207 @@ namespace {
 
 // In the child, between fork and exec: the program starts with descriptors 0 to 2 and
 // nothing else of ours, however the others were opened (a file of another game, say).
-// They are marked close-on-exec rather than closed, so that the exec report's pipe still
-// works if the exec fails.
+// They are marked close-on-exec rather than closed, so that the exec report still works if
+// the exec fails.
 void keep_only_standard_streams(int descriptor_limit) {
     if (close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) == 0) return;
     for (int fd = 3; fd < descriptor_limit; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);  // before 5.11
 }
 
+void close_if_open(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+void close_streams(ChildStreams& streams) {
+    for (int* fd : {&streams.input, &streams.output, &streams.error}) close_if_open(*fd);
+}
+
+// In the child: tells the parent why it failed and ends.
+[[noreturn]] void report_and_exit(int report) {
+    const int error = errno;
+    (void)!send(report, &error, sizeof error, MSG_NOSIGNAL);
+    _exit(127);
+}
+
+bool write_whole(const char* path, const char* text) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const size_t length = std::strlen(text);
+    const bool written = write(fd, text, length) == static_cast<ssize_t>(length);
+    close(fd);
+    return written;
+}
+
+// In the child: the network namespace, the user, the limits and the listening socket.
+void enter_cage(const ChildSetup& setup, int report) {
+    if (setup.own_network) {
+        // Not root: a user namespace of our own gives the right to make a network namespace,
+        // and our ids mapped to themselves keep the files we may read the same.
+        const int flags = setup.drop_to_user ? CLONE_NEWNET : CLONE_NEWUSER | CLONE_NEWNET;
+        if (unshare(flags) != 0) report_and_exit(report);
+        if (!setup.drop_to_user && (!write_whole("/proc/self/setgroups", "deny") ||
+                                    !write_whole("/proc/self/uid_map", setup.uid_map) ||
+                                    !write_whole("/proc/self/gid_map", setup.gid_map)))
+            report_and_exit(report);
+    }
+    if (setup.drop_to_user &&
+        (setgroups(0, nullptr) != 0 || setgid(setup.group) != 0 || setuid(setup.user) != 0))
+        report_and_exit(report);
+    const std::pair<int, rlim_t> limits[] = {{RLIMIT_AS, setup.memory_bytes},
+                                             {RLIMIT_NOFILE, setup.open_files},
+                                             {RLIMIT_FSIZE, setup.file_bytes}};
+    for (const auto& [resource, value] : limits) {
+        const rlimit limit{value, value};
+        if (value != RLIM_INFINITY && setrlimit(resource, &limit) != 0) report_and_exit(report);
+    }
+    if (setup.listen_length == 0) return;
+    // Made here, after the user changed: the pipe then speaks as the agent's own user, which
+    // is whom the agent's check of its host expects.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 ||
+        bind(fd, reinterpret_cast<const sockaddr*>(&setup.listen_address), setup.listen_length) !=
+            0 ||
+        listen(fd, 4) != 0)
+        report_and_exit(report);
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    char mark = 'L';
+    iovec part{&mark, 1};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* rights = CMSG_FIRSTHDR(&message);
+    rights->cmsg_level = SOL_SOCKET;
+    rights->cmsg_type = SCM_RIGHTS;
+    rights->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(rights), &fd, sizeof fd);
+    if (sendmsg(report, &message, MSG_NOSIGNAL) != 1) report_and_exit(report);
+    close(fd);
+}
+
+// Reads the child's report until its exec closes it: the listening socket when one comes;
+// false with errno set when the child failed before its program ran.
+bool read_report(int report, int& listener) {
+    for (;;) {
+        int error = 0;
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        iovec part{&error, sizeof error};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t got = recvmsg(report, &message, MSG_CMSG_CLOEXEC);
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 0) return true;  // closed by the exec
+        if (got < 0) return false;
+        const cmsghdr* rights = CMSG_FIRSTHDR(&message);
+        if (rights != nullptr && rights->cmsg_type == SCM_RIGHTS) {
+            std::memcpy(&listener, CMSG_DATA(rights), sizeof listener);
+            continue;
+        }
+        errno = got == sizeof error ? error : EPROTO;
+        return false;
+    }
+}
+
 }  // namespace
 
-struct Process {
-    pid_t id;
-    bool running;
-    int exit_code;    // once it has ended
-    int errors_read;  // the read end of its standard error, when captured; else -1
-};
+ChildSetup plain_child_setup() {
+    ChildSetup setup{};
+    setup.kept_descriptor = -1;
+    setup.memory_bytes = RLIM_INFINITY;
+    setup.open_files = RLIM_INFINITY;
+    setup.file_bytes = RLIM_INFINITY;
+    return setup;
+}
+
+Result open_child_streams(const char* stdin_path, const char* stdout_path, const char* stderr_path,
+                          bool capture_errors, ChildStreams& streams) {
+    streams = {-1, -1, -1, -1};
+    int errors[2] = {-1, -1};  // the captured stream: we read [0], the child writes [1]
+    if (stderr_path == nullptr && capture_errors && pipe2(errors, O_CLOEXEC) == 0)
+        fcntl(errors[0], F_SETFL, O_NONBLOCK);
+    streams.errors_read = errors[0];
+    streams.error = stderr_path != nullptr
+                        ? open(stderr_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)
+                    : capture_errors ? errors[1]
+                                     : fcntl(2, F_DUPFD_CLOEXEC, 3);
+    streams.output = stdout_path != nullptr
+                         ? open(stdout_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)
+                         : open("/dev/null", O_WRONLY | O_CLOEXEC);
+    streams.input = open(stdin_path != nullptr ? stdin_path : "/dev/null", O_RDONLY | O_CLOEXEC);
+    if (streams.error >= 0 && streams.output >= 0 && streams.input >= 0) return Result::ok;
+    close_streams(streams);
+    close_if_open(streams.errors_read);
+    return Result::failed;
+}
+
+Result start_child(const char* program, char* const* argv, ChildStreams& streams,
+                   const ChildSetup& setup, Process*& process, int& listener) {
+    process = nullptr;
+    listener = -1;
+    Process* started = new (std::nothrow) Process{-1, false, 0, -1, false, geteuid()};
+    int report[2] = {-1, -1};  // closes on a successful exec; carries errno otherwise
+    if (started == nullptr || socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, report) != 0) {
+        delete started;
+        close_streams(streams);
+        close_if_open(streams.errors_read);
+        return Result::failed;
+    }
+    rlimit descriptors{};
+    const int descriptor_limit =
+        getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur < 1048576
+            ? static_cast<int>(descriptors.rlim_cur)
+            : 1048576;
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        enter_cage(setup, report[1]);
+        // After the user changed, which clears it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);  // the parent died before the line above
+        dup2(streams.input, 0);
+        dup2(streams.output, 1);
+        dup2(streams.error, 2);
+        keep_only_standard_streams(descriptor_limit);
+        if (setup.kept_descriptor >= 0) fcntl(setup.kept_descriptor, F_SETFD, 0);
+        if (setup.environment != nullptr) {
+            execve(program, argv, setup.environment);
+        } else {
+            execv(program, argv);
+        }
+        report_and_exit(report[1]);
+    }
+    close_streams(streams);
+    close_if_open(report[1]);
+    if (pid < 0) {
+        close_if_open(report[0]);
+        close_if_open(streams.errors_read);
+        delete started;
+        return Result::failed;
+    }
+    setpgid(pid, pid);  // also here, so that kill_process never races the child's own call
+    const bool ran = read_report(report[0], listener);
+    close_if_open(report[0]);
+    if (!ran) {
+        kill(-pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        close_if_open(listener);
+        close_if_open(streams.errors_read);
+        delete started;
+        return Result::failed;
+    }
+    started->id = pid;
+    started->running = true;
+    started->errors_read = streams.errors_read;
+    if (setup.drop_to_user) started->user = setup.user;
+    process = started;
+    return Result::ok;
+}
 
 Result start_process(const char* program, const char* const* args, int arg_count,
                      const char* stdin_path, const char* stdout_path, const char* stderr_path,
@@ -66,71 +257,12 @@ Result start_process(const char* program, const char* const* args, int arg_count
     char* argv[max_process_args + 2] = {};
     argv[0] = const_cast<char*>(program);
     for (int i = 0; i < arg_count; ++i) argv[i + 1] = const_cast<char*>(args[i]);
-    Process* started = new (std::nothrow) Process{-1, false, 0, -1};
-    if (started == nullptr) return Result::failed;
-
-    // Everything the child needs is prepared before fork: after it only async-signal-safe
-    // calls are allowed, since the parent may run other threads.
-    int errors[2] = {-1, -1};  // the captured stream: we read [0], the child writes [1]
-    if (stderr_path == nullptr && capture_errors && pipe2(errors, O_CLOEXEC) == 0)
-        fcntl(errors[0], F_SETFL, O_NONBLOCK);
-    const int error_fd = stderr_path != nullptr
-                             ? open(stderr_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)
-                         : capture_errors ? errors[1]
-                                          : fcntl(2, F_DUPFD_CLOEXEC, 3);
-    const int output_fd = stdout_path != nullptr
-                              ? open(stdout_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)
-                              : open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const int input_fd =
-        open(stdin_path != nullptr ? stdin_path : "/dev/null", O_RDONLY | O_CLOEXEC);
-    int exec_report[2] = {-1, -1};  // closes on a successful exec; carries errno otherwise
-    const bool ready =
-        error_fd >= 0 && output_fd >= 0 && input_fd >= 0 && pipe2(exec_report, O_CLOEXEC) == 0;
-    rlimit descriptors{};
-    const int descriptor_limit =
-        getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur < 1048576
-            ? static_cast<int>(descriptors.rlim_cur)
-            : 1048576;
-    const pid_t parent = getpid();
-    const pid_t pid = ready ? fork() : -1;
-    if (pid == 0) {
-        setpgid(0, 0);
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(127);  // the parent died before the line above
-        dup2(input_fd, 0);
-        dup2(output_fd, 1);
-        dup2(error_fd, 2);
-        keep_only_standard_streams(descriptor_limit);
-        execv(program, argv);
-        const int error = errno;
-        (void)!write(exec_report[1], &error, sizeof error);
-        _exit(127);
-    }
-    for (int fd : {error_fd, output_fd, input_fd, exec_report[1]})
-        if (fd >= 0) close(fd);
-    if (pid < 0) {
-        if (exec_report[0] >= 0) close(exec_report[0]);
-        if (errors[0] >= 0) close(errors[0]);
-        delete started;
+    ChildStreams streams{};
+    if (open_child_streams(stdin_path, stdout_path, stderr_path, capture_errors, streams) !=
+        Result::ok)
         return Result::failed;
-    }
-    setpgid(pid, pid);  // also here, so that kill_process never races the child's own call
-    int error = 0;
-    ssize_t got;
-    do got = read(exec_report[0], &error, sizeof error);
-    while (got < 0 && errno == EINTR);
-    close(exec_report[0]);
-    if (got > 0) {
-        waitpid(pid, nullptr, 0);
-        if (errors[0] >= 0) close(errors[0]);
-        delete started;
-        return Result::failed;
-    }
-    started->id = pid;
-    started->running = true;
-    started->errors_read = errors[0];
-    process = started;
-    return Result::ok;
+    int listener = -1;
+    return start_child(program, argv, streams, plain_child_setup(), process, listener);
 }
 
 Result read_process_errors(Process* process, void* buffer, int size, int& count) {

@@ -1,0 +1,252 @@
+// A seat's agent on Linux. Without a sandbox: its own process group, and a pipe that only a
+// process of that group may use. With one: bubblewrap, in namespaces of its own (user, pid,
+// IPC, UTS, and a network namespace made here, where the seat's pipe is the only thing to
+// reach), as an unprivileged user, seeing the system's libraries, its own folder, a private
+// /tmp and its control block, and nothing else.
+#include "platform/seat.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/posix/child.h"
+#include "platform/posix/pipe_end.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* limits_program = "/usr/bin/prlimit";  // util-linux, in every Debian
+
+// The program `name` on our PATH (or in /usr/bin), or empty.
+std::string find_program(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "";
+    folders += ":/usr/bin:/bin";
+    size_t at = 0;
+    while (at <= folders.size()) {
+        const size_t end = folders.find(':', at);
+        const std::string folder = folders.substr(at, end - at);
+        at = end == std::string::npos ? folders.size() + 1 : end + 1;
+        if (folder.empty() || folder[0] != '/') continue;
+        const std::string candidate = folder + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return {};
+}
+
+// The user a root host runs agents as.
+void unprivileged_user(uid_t& user, gid_t& group) {
+    const passwd* nobody = getpwnam("nobody");
+    user = nobody != nullptr ? nobody->pw_uid : 65534;
+    group = nobody != nullptr ? nobody->pw_gid : 65534;
+}
+
+// The folders of the system's programs and libraries; on a merged /usr the top-level ones
+// are links into it, made again inside as links.
+void add_system_folders(std::vector<std::string>& args) {
+    args.insert(args.end(), {"--ro-bind", "/usr", "/usr"});
+    for (const char* top : {"/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"}) {
+        std::error_code failed;
+        const auto status = std::filesystem::symlink_status(top, failed);
+        if (failed) continue;
+        if (std::filesystem::is_symlink(status)) {
+            args.insert(args.end(),
+                        {"--symlink", std::filesystem::read_symlink(top, failed).string(), top});
+        } else if (std::filesystem::is_directory(status)) {
+            args.insert(args.end(), {"--ro-bind", top, top});
+        }
+    }
+    // The dynamic loader's cache, and nothing else of /etc.
+    args.insert(args.end(), {"--ro-bind-try", "/etc/ld.so.cache", "/etc/ld.so.cache"});
+}
+
+char* const* sandbox_environment() {
+    static const char* const environment[] = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=/tmp",
+                                              "TMPDIR=/tmp", "LANG=C.UTF-8", nullptr};
+    return const_cast<char* const*>(environment);
+}
+
+struct SandboxPlan {
+    std::vector<std::string> args;  // bubblewrap's command line
+    int folder;                     // the program's folder, opened here for --ro-bind-fd
+};
+
+// The bubblewrap command line for `program` (an absolute path) in `cage`. The folder is
+// handed over as a descriptor, opened by us: a root host's unprivileged sandbox user need
+// not be able to walk the path to it.
+bool plan_sandbox(const std::string& bwrap, const std::string& program, const char* match_id,
+                  const AgentCage& cage, SandboxPlan& plan) {
+    const std::string folder = std::filesystem::path(program).parent_path().string();
+    plan.folder = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (plan.folder < 0) return false;
+    const AgentLimits& limits = cage.limits;
+    const int64_t tmp_bytes = limits.file_bytes > 0 ? limits.file_bytes : 64 << 20;
+    std::vector<std::string>& a = plan.args;
+    a = {bwrap,
+         "--unshare-user",
+         "--unshare-pid",
+         "--unshare-ipc",
+         "--unshare-uts",
+         "--unshare-cgroup-try",
+         "--die-with-parent",
+         "--new-session",
+         "--cap-drop",
+         "ALL"};
+    add_system_folders(a);
+    a.insert(a.end(), {"--proc", "/proc", "--dev", "/dev", "--size", std::to_string(tmp_bytes),
+                       "--tmpfs", "/tmp", "--size", "65536", "--tmpfs", "/dev/shm"});
+    if (cage.block_name != nullptr && cage.block_name[0] != '\0') {
+        const std::string block = std::string("/dev/shm/") + cage.block_name;
+        a.insert(a.end(), {"--bind", block, block});
+    }
+    a.insert(a.end(), {"--ro-bind-fd", std::to_string(plan.folder), folder, "--chdir", folder,
+                       "--remount-ro", "/", "--"});
+    // The process limit counts the sandbox's own user namespace only when set inside it.
+    if (limits.processes > 0)
+        a.insert(a.end(), {limits_program, "--nproc=" + std::to_string(limits.processes)});
+    a.insert(a.end(), {program, match_id});
+    return true;
+}
+
+rlim_t limit_or_none(int64_t value) {
+    return value > 0 ? static_cast<rlim_t>(value) : RLIM_INFINITY;
+}
+
+Result start_sandboxed(const char* program, const char* match_id, const AgentCage& cage,
+                       bool with_pipe, Process*& process, Pipe*& server) {
+    const std::string bwrap = find_program("bwrap");
+    std::error_code failed;
+    // Its real place: the folder is bound where it truly is, links resolved.
+    const std::string absolute = std::filesystem::canonical(program, failed).string();
+    SandboxPlan plan{};
+    if (bwrap.empty() || failed || !plan_sandbox(bwrap, absolute, match_id, cage, plan))
+        return Result::failed;
+    ChildSetup setup = plain_child_setup();
+    setup.own_network = true;
+    setup.drop_to_user = geteuid() == 0;
+    if (setup.drop_to_user) {
+        unprivileged_user(setup.user, setup.group);
+    } else {
+        std::snprintf(setup.uid_map, sizeof setup.uid_map, "%u %u 1", geteuid(), geteuid());
+        std::snprintf(setup.gid_map, sizeof setup.gid_map, "%u %u 1", getegid(), getegid());
+    }
+    setup.memory_bytes = limit_or_none(cage.limits.memory_bytes);
+    setup.open_files = limit_or_none(cage.limits.open_files);
+    setup.file_bytes = limit_or_none(cage.limits.file_bytes);
+    setup.environment = sandbox_environment();
+    setup.kept_descriptor = plan.folder;
+    if (with_pipe && !pipe_address(cage.pipe_name, setup.listen_address, setup.listen_length)) {
+        close(plan.folder);
+        return Result::failed;
+    }
+    // The agent opens its block read-write as the sandbox's user.
+    if (setup.drop_to_user && cage.block_name != nullptr && cage.block_name[0] != '\0') {
+        const std::string block = std::string("/dev/shm/") + cage.block_name;
+        if (chown(block.c_str(), setup.user, setup.group) != 0) {
+            close(plan.folder);
+            return Result::failed;
+        }
+    }
+    std::vector<char*> argv;
+    for (std::string& arg : plan.args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    ChildStreams streams{};
+    int listener = -1;
+    Result started = open_child_streams(nullptr, nullptr, nullptr, true, streams);
+    if (started == Result::ok)
+        started = start_child(argv[0], argv.data(), streams, setup, process, listener);
+    close(plan.folder);
+    if (started != Result::ok) return started;
+    process->sandboxed = true;
+    if (!with_pipe) return Result::ok;
+    if (listener < 0 || adopt_pipe(listener, -1, server) != Result::ok) {
+        kill_process(process);
+        return Result::failed;
+    }
+    return Result::ok;
+}
+
+// Whether the connected client belongs to the owner: its user in a sandbox (only the
+// sandbox's processes can reach the pipe there, in its network namespace), else its
+// process group. The process id, when known, goes to `client`.
+bool belongs_to(int connection, const Process* owner, int& client) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
+    client = static_cast<int>(peer.pid);
+    if (owner->sandboxed) return peer.uid == owner->user;
+    return peer.pid > 0 && peer.uid == owner->user && getpgid(peer.pid) == owner->id;
+}
+
+}  // namespace
+
+Result probe_sandbox(char* why, int size) {
+    const auto say = [&](const char* text) {
+        std::snprintf(why, static_cast<size_t>(size), "%s", text);
+        return Result::failed;
+    };
+    if (find_program("bwrap").empty())
+        return say("bubblewrap (bwrap) is not installed (Debian package bubblewrap)");
+    if (access(limits_program, X_OK) != 0) return say("prlimit (util-linux) is not installed");
+    // A real sandbox with nothing in it: user and network namespaces may be forbidden here.
+    const AgentCage cage{Isolation::sandbox, nullptr, nullptr, {}};
+    Process* trial = nullptr;
+    Pipe* none = nullptr;
+    int code = -1;
+    if (start_sandboxed("/bin/true", "probe", cage, false, trial, none) != Result::ok)
+        return say("bubblewrap could not make a sandbox here (are user namespaces allowed?)");
+    const Result waited = wait_process(trial, 5000, code);
+    kill_process(trial);
+    if (waited != Result::ok || code != 0)
+        return say("bubblewrap could not make a sandbox here (are user namespaces allowed?)");
+    return Result::ok;
+}
+
+Result start_agent(const char* program, const char* match_id, const AgentCage& cage,
+                   Process*& process, Pipe*& server) {
+    process = nullptr;
+    server = nullptr;
+    if (cage.isolation == Isolation::sandbox)
+        return start_sandboxed(program, match_id, cage, true, process, server);
+    if (create_pipe_server(cage.pipe_name, server) != Result::ok) return Result::failed;
+    const char* args[] = {match_id};
+    if (start_process(program, args, 1, nullptr, nullptr, nullptr, process, true) != Result::ok) {
+        close_pipe(server);
+        return Result::failed;
+    }
+    return Result::ok;
+}
+
+Result accept_agent(Pipe* server, Process* owner, int timeout_ms, int& intruder) {
+    intruder = 0;
+    if (server->connection >= 0) return Result::ok;
+    if (server->listener < 0 || owner == nullptr) return Result::failed;
+    int fd = -1;
+    const Result taken = take_client(server->listener, timeout_ms, fd);
+    if (taken != Result::ok) return taken;
+    if (!belongs_to(fd, owner, intruder)) {
+        close(fd);  // unread: nothing it sent reaches the game
+        return Result::refused;
+    }
+    server->connection = fd;
+    // Nobody else may connect from here on.
+    close(server->listener);
+    server->listener = -1;
+    return Result::ok;
+}
+
+bool is_sandboxed(const Process* process) {
+    return process != nullptr && process->sandboxed;
+}
+
+}  // namespace platform

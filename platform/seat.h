@@ -1,0 +1,57 @@
+// A seat's agent: a program of somebody else's, started in a cage of its own together with
+// the pipe that only it may connect to.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/pipe.h"
+#include "platform/process.h"
+#include "platform/result.h"
+
+namespace platform {
+
+// What an agent may use; 0 leaves a limit unset.
+struct AgentLimits {
+    int32_t processes;     // processes at once: in its sandbox (Linux), in its job (Windows)
+    int64_t memory_bytes;  // Linux: address space per process; Windows: the job's memory
+    int32_t open_files;    // Linux: descriptors per process
+    int64_t file_bytes;    // Linux: the largest file it may write, its private /tmp included
+};
+
+enum class Isolation {
+    none,     // its own process group (Linux) or job (Windows), as the host's own user
+    sandbox,  // Linux: bubblewrap in namespaces of its own, as an unprivileged user
+};
+
+struct AgentCage {
+    Isolation isolation;
+    const char* pipe_name;   // the seat's pipe: start_agent makes it (Linux: in the sandbox's
+                             // network namespace, the only place it can be reached from)
+    const char* block_name;  // the seat's control block, made by the host beforehand: in a
+                             // sandbox, the only shared memory the agent sees
+    AgentLimits limits;
+};
+
+// Whether a sandbox can be made on this machine: ok, or failed with the reason in `why`
+// (a terminated line of up to `size` bytes).
+Result probe_sandbox(char* why, int size);
+
+// Makes the seat's pipe and starts `program` with `match_id` as its one argument, in the
+// cage: its standard input and output on the null device, its standard error captured for
+// read_process_errors. Everything it starts ends with it (kill_process). failed when the
+// pipe or the process cannot be made, the sandbox included.
+Result start_agent(const char* program, const char* match_id, const AgentCage& cage,
+                   Process*& process, Pipe*& server);
+
+// Waits up to timeout_ms for the owner's connection on `server`: ok once a client that is
+// the owner, a process of its process group or (in a sandbox) any process inside the
+// owner's sandbox (Windows: any process in its job) is connected; timeout when none came.
+// A client that is none of those is disconnected at once, its bytes unread, and the call
+// returns refused with its process id in `intruder` (0 when unknown); call again to go on
+// waiting.
+Result accept_agent(Pipe* server, Process* owner, int timeout_ms, int& intruder);
+
+// Whether the agent runs in a sandbox.
+bool is_sandboxed(const Process* process);
+
+}  // namespace platform
