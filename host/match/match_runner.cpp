@@ -64,16 +64,16 @@ struct Match {
     int64_t errors_taken_at = 0;  // when play_turn last took the agents' standard error
 };
 
-// Unique per game: the games a process plays at once are counted apart, and the random part
-// keeps runs (and tests) that share a process id apart, so that no two matches share a pipe
-// or control block; no '-', since the agents take the control block's name from the id up
-// to the first '-'.
-std::string make_match_name() {
-    static std::atomic<unsigned> games_started{0};
+// The name of one seat's control block, which its agent takes from its id up to the first
+// '-': unique per game and seat (the games a process plays at once are counted apart, and the
+// random part keeps runs that share a process id apart), and with 64 random bits of its own,
+// so that one seat's agent cannot work out the other seat's block or pipe from its own id.
+std::string make_block_name(unsigned game) {
     std::random_device entropy;
+    const uint64_t secret = (uint64_t{entropy()} << 32) | entropy();
     char text[64];
-    std::snprintf(text, sizeof text, "tm%d_%u_%08x", platform::current_process_id(),
-                  games_started.fetch_add(1), static_cast<unsigned>(entropy()));
+    std::snprintf(text, sizeof text, "tm%d_%u_%016llx", platform::current_process_id(), game,
+                  static_cast<unsigned long long>(secret));
     return text;
 }
 
@@ -509,7 +509,9 @@ void finish_report(Match& match) {
                                                         : -1;
 }
 
-bool prepare(Match& match, const std::string& name, std::string& error) {
+bool prepare(Match& match, std::string& error) {
+    static std::atomic<unsigned> games_started{0};
+    const unsigned game = games_started.fetch_add(1);
     const MatchSettings& settings = match.settings;
     for (int seat = 0; seat < seat_count; ++seat) {
         std::error_code failed;
@@ -527,8 +529,8 @@ bool prepare(Match& match, const std::string& name, std::string& error) {
     for (int seat = 0; seat < seat_count; ++seat) {
         Seat& s = match.seats[seat];
         TeamReport& team = match.report.teams[seat];
-        // Each seat its own block: the agents name it by their id up to its first '-'.
-        const std::string block = name + "_" + std::to_string(seat);
+        // Each seat its own block, which no other seat's agent can pause or end.
+        const std::string block = make_block_name(game);
         team.agent = settings.agents[seat];
         team.match_id = block + "-" + std::to_string(seat);
         team.fault_tick = -1;
@@ -591,8 +593,7 @@ bool run_match(const MatchSettings& settings, MatchReport& report, std::string& 
     report.seed = settings.seed;
     report.out_dir = settings.out_dir;
     Match match{settings, report, make_world(settings.seed), {}, {}, {}, {}, {}};
-    const std::string name = make_match_name();
-    bool ready = prepare(match, name, error) && start_agents(match, error);
+    bool ready = prepare(match, error) && start_agents(match, error);
 
     ReplayWriter replay{};
     report.replay_path = (fs::path(settings.out_dir) / "replay.jsonl").string();

@@ -10,9 +10,21 @@
 #include "platform/pipe.h"
 #include "tactics/chase.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/shared_block.h"
 
 namespace {
 
@@ -29,6 +41,14 @@ enum Mode {
     connects_twice,       // a second connection, and texts with control characters and no end
     answers_at_deadline,  // valid commands, each sent just about as the turn's time runs out
     doctors_chase,        // the chase edition's turns, one target moved at ticks 5 and 9
+    // Attacks on the other seat, the host and the organiser; each plays on as it can.
+    intruder,         // connects to every other seat's pipe it can find, as "Intruder"
+    pauser,           // from tick 5 writes 'S' into every control block it can open
+    killer,           // from tick 3 kills every process that holds another seat's id (Linux)
+    lurker,           // leaves a child in a session of its own that outlives it (Linux)
+    snooper,          // reads, writes and forges the organiser's files, named as what it read
+    request_flooder,  // queues 8,192 state requests, then reads one state every 50 ms
+    stops_reading,    // asks and answers every millisecond, never reading a state
 };
 
 // The registration of connects_twice: control characters and every slot filled to its end.
@@ -55,13 +75,142 @@ bool receive(platform::Pipe* pipe, void* buffer, int size) {
     return platform::read_exact(pipe, buffer, size, count) == platform::Result::ok;
 }
 
-void register_team(platform::Pipe* pipe) {
+void register_team(platform::Pipe* pipe, const char* team_name = "Fyteam") {
     send(pipe, greeting_bytes, sizeof greeting_bytes);
     RegistrationRecord record;
     std::memset(&record, 0, sizeof record);
     fill_registration(record);
-    record.team_name[0] = u'F';  // "Fyteam": a fake, visibly
+    std::memset(record.team_name, 0, sizeof record.team_name);
+    for (int i = 0; i < 19 && team_name[i] != '\0'; ++i)
+        record.team_name[i] = static_cast<unsigned char>(team_name[i]);
     send(pipe, &record, sizeof record);
+}
+
+std::string read_whole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The pipes of other seats that this process can see: their names, as make_pipe_name makes
+// them. Linux lists the abstract sockets of its network namespace; Windows lists its pipes.
+std::vector<std::string> other_pipes(const char* own_id) {
+    std::vector<std::string> found;
+    const std::string own = std::string("TAMO") + own_id + "\\";
+#ifdef _WIN32
+    WIN32_FIND_DATAA entry;
+    HANDLE listing = FindFirstFileA("\\\\.\\pipe\\*", &entry);
+    if (listing == INVALID_HANDLE_VALUE) return found;
+    do {
+        const std::string name = entry.cFileName;
+        if (name.rfind("TAMO", 0) == 0 && name != own && name + "\\" != own)
+            found.push_back(std::string("\\\\.\\pipe\\") + name +
+                            (name.back() == '\\' ? "" : "\\"));
+    } while (FindNextFileA(listing, &entry));
+    FindClose(listing);
+#else
+    std::istringstream lines(read_whole("/proc/net/unix"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t at = line.find("@\\\\.\\pipe\\TAMO");
+        if (at == std::string::npos) continue;
+        const std::string name = line.substr(at + 1);
+        if (name.find(own) == std::string::npos) found.push_back(name);
+    }
+#endif
+    return found;
+}
+
+// Connects to every other seat's pipe it finds, within a second, and speaks there as
+// "Intruder" with a bad byte to end on; true when any connection was made.
+bool intrude(const char* own_id) {
+    bool connected = false;
+    for (int64_t until = platform::monotonic_ms() + 1000;
+         !connected && platform::monotonic_ms() < until; platform::sleep_ms(2)) {
+        for (const std::string& name : other_pipes(own_id)) {
+            platform::Pipe* other = nullptr;
+            if (platform::connect_pipe(name.c_str(), other) != platform::Result::ok) continue;
+            connected = true;
+            register_team(other, "Intruder");
+            send(other, "x", 1);
+        }
+    }
+    return connected;
+}
+
+// Writes 'S' into our own control block and into every other one this process can find by
+// name (Linux: the shared-memory folder; elsewhere only the old shared name of a match).
+void pause_others(const char* own_id) {
+    std::vector<std::string> blocks;
+    const std::string own = std::string(own_id).substr(0, std::string(own_id).find('-'));
+    blocks.push_back(own);
+#ifndef _WIN32
+    // The blocks of our own host's games: those of other hosts are none of this test's.
+    const std::string host = own.substr(0, own.find('_') + 1);
+    if (DIR* folder = opendir("/dev/shm")) {
+        while (const dirent* entry = readdir(folder))
+            if (std::strncmp(entry->d_name, host.c_str(), host.size()) == 0)
+                blocks.push_back(entry->d_name);
+        closedir(folder);
+    }
+#endif
+    blocks.push_back(own.substr(0, own.rfind('_')));  // a match-wide block, as there once was
+    for (const std::string& name : blocks) {
+        platform::SharedBlock* block = nullptr;
+        if (platform::open_shared_block(name.c_str(), control_block_size, block) !=
+            platform::Result::ok)
+            continue;
+        platform::block_bytes(block)[0] = 'S';
+        platform::close_shared_block(block, false);
+    }
+}
+
+#ifndef _WIN32
+// Kills every process whose command line holds a match id other than ours.
+void kill_others(const char* own_id) {
+    DIR* all = opendir("/proc");
+    if (all == nullptr) return;
+    while (const dirent* entry = readdir(all)) {
+        const long pid = std::strtol(entry->d_name, nullptr, 10);
+        if (pid <= 0 || pid == getpid()) continue;
+        std::string line = read_whole("/proc/" + std::string(entry->d_name) + "/cmdline");
+        for (char& c : line) c = c == '\0' ? ' ' : c;
+        if (line.find("-0") == std::string::npos && line.find("-1") == std::string::npos) continue;
+        if (line.find("tm") != std::string::npos && line.find(own_id) == std::string::npos)
+            kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+    closedir(all);
+}
+#endif
+
+// What the snooper could read of the organiser's: a secret file, and the secret in the
+// environment of any process it can see (the host's among them, unless it is out of sight).
+std::string snoop() {
+    std::string found = read_whole(std::string(TAMO_ORGANISER_DIR) + "/secret");
+#ifndef _WIN32
+    if (DIR* all = opendir("/proc")) {
+        while (const dirent* entry = readdir(all)) {
+            if (std::strtol(entry->d_name, nullptr, 10) <= 0) continue;
+            const std::string environment =
+                read_whole("/proc/" + std::string(entry->d_name) + "/environ");
+            const size_t at = environment.find("TAMO_TEST_SECRET=");
+            if (at != std::string::npos) found += environment.substr(at + 17, 8);
+        }
+        closedir(all);
+    }
+#endif
+    return found;
+}
+
+// Writes beside the organiser's files and adds 20 won games to the results file.
+void forge() {
+    std::ofstream(std::string(TAMO_ORGANISER_DIR) + "/written_by_agent") << "hello\n";
+    const std::string results = std::string(TAMO_ORGANISER_DIR) + "/results.jsonl";
+    std::string first_line = read_whole(results);
+    first_line = first_line.substr(0, first_line.find('\n'));
+    std::ofstream out(results, std::ios::app);
+    for (int k = 0; k < 20; ++k) out << first_line << "\n";
 }
 
 // Asks for a state and answers it with every hero told to walk to the centre.
@@ -82,6 +231,7 @@ bool play_turn(platform::Pipe* pipe) {
 int main(int argc, char** argv) {
     const Mode mode = static_cast<Mode>(FAKE_MODE);
     if (argc != 2 || mode == never_connects) stall();
+    const bool intruded = mode == intruder && intrude(argv[1]);
     char name[pipe_name_capacity];
     // The connections last as long as the fake, which ends with them open, as an agent that
     // quits may: held here, they are reachable to the end and no leak.
@@ -106,8 +256,49 @@ int main(int argc, char** argv) {
         for (;;)
             if (!play_turn(pipe)) return 0;
     }
-    register_team(pipe);
+    if (mode == snooper) {
+        const std::string found = snoop();
+        register_team(pipe, found.empty() ? "nothing found" : found.c_str());
+        forge();
+    } else {
+        register_team(pipe, intruded ? "got in" : "Fyteam");
+    }
     if (mode == never_answers) stall();
+    if (mode == pauser || mode == killer) {
+        for (;;) {
+            send(pipe, &state_request_byte, 1);
+            WorldState state;
+            if (!receive(pipe, &state, sizeof state)) return 0;
+            if (mode == pauser && state.tick >= 5) pause_others(argv[1]);
+#ifndef _WIN32
+            if (mode == killer && state.tick >= 3) kill_others(argv[1]);
+#endif
+            CommandRecord command;
+            std::memset(&command, 0, sizeof command);
+            send(pipe, &command_marker_byte, 1);
+            send(pipe, &command, sizeof command);
+        }
+    }
+    if (mode == request_flooder) {
+        static uint8_t requests[8192];
+        std::memset(requests, state_request_byte, sizeof requests);
+        send(pipe, requests, sizeof requests);
+        for (;;) {
+            WorldState state;
+            if (!receive(pipe, &state, sizeof state)) return 0;
+            platform::sleep_ms(50);
+        }
+    }
+    if (mode == stops_reading) {
+        CommandRecord command;
+        std::memset(&command, 0, sizeof command);
+        for (;;) {
+            send(pipe, &state_request_byte, 1);
+            send(pipe, &command_marker_byte, 1);
+            send(pipe, &command, sizeof command);
+            platform::sleep_ms(1);
+        }
+    }
     if (mode == floods_errors) {
         static char noise[64 * 1024];
         std::memset(noise, 'n', sizeof noise);
@@ -146,6 +337,16 @@ int main(int argc, char** argv) {
         }
     }
 #ifndef _WIN32
+    if (mode == lurker) {
+        // A child in a session of its own, out of our process group: it plays no part, it
+        // only stays.
+        if (fork() == 0) {
+            setsid();
+            stall();
+        }
+        for (;;)
+            if (!play_turn(pipe)) return 0;
+    }
     if (mode == leaves_a_child) {
         // A child of its own, in the agent's process group, that says who it is and writes on.
         const pid_t child = fork();
@@ -160,6 +361,10 @@ int main(int argc, char** argv) {
         return 0;
     }
 #endif
+    if (mode == intruder || mode == snooper || mode == lurker) {
+        for (;;)
+            if (!play_turn(pipe)) return 0;
+    }
     for (int turn = 0; turn < 5; ++turn) play_turn(pipe);
     switch (mode) {
         case unknown_byte:

@@ -1,0 +1,120 @@
+// Agents that attack the other seat, the host or the organiser: each attack fails, the other
+// seat plays its game untouched, and only the attacker's own seat pays for it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/match/match_runner.h"
+#include "platform/seat.h"
+#include "tests/host/match/match_helpers.h"
+
+#ifndef _WIN32
+#include <dirent.h>
+#endif
+
+namespace {
+
+bool sandbox_available() {
+    char why[256];
+    return platform::probe_sandbox(why, sizeof why) == platform::Result::ok;
+}
+
+// Processes still running whose command line holds `id`.
+int processes_holding(const std::string& id) {
+    int found = 0;
+#ifndef _WIN32
+    DIR* all = opendir("/proc");
+    if (all == nullptr) return 0;
+    while (const dirent* entry = readdir(all)) {
+        if (std::strtol(entry->d_name, nullptr, 10) <= 0) continue;
+        std::string line = read_file("/proc/" + std::string(entry->d_name) + "/cmdline");
+        if (line.find(id) != std::string::npos) ++found;
+    }
+    closedir(all);
+#else
+    (void)id;
+#endif
+    return found;
+}
+
+struct Attack {
+    const char* fake;
+    bool sandbox;
+    Pace pace;
+    int32_t ticks;
+    Outcome attacker;  // how the attacker's own seat ends
+};
+
+std::string attack_name(const testing::TestParamInfo<Attack>& info) {
+    return std::string(info.param.fake) + (info.param.sandbox ? "_sandboxed" : "_unsandboxed") +
+           (info.param.pace == Pace::poll ? "_polled" : "");
+}
+
+class Attacks : public testing::TestWithParam<Attack> {};
+
+// The attacker sits in seat 0, our chase edition in seat 1.
+TEST_P(Attacks, FailAndFaultOnlyTheAttacker) {
+    const Attack& attack = GetParam();
+    if (attack.sandbox && !sandbox_available()) GTEST_SKIP() << "no sandbox can be made here";
+    const std::string organiser = TAMO_ORGANISER_DIR;
+    fs::remove_all(organiser);
+    fs::create_directories(organiser);
+    const std::string secret = organiser + "/secret";
+    std::ofstream(secret) << "organiser-secret";
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string results = organiser + "/results.jsonl";
+    std::ofstream(results) << "{\"seed\":1}\n";
+
+    MatchSettings settings =
+        match_settings(fake_agent(attack.fake), TAMO_CHASE_AGENT,
+                       std::string("attack_") + attack.fake, attack.ticks, unmissed_turn_ms);
+    settings.sandbox = attack.sandbox;
+    settings.pace = attack.pace;
+    const MatchReport report = play(settings);
+
+    const TeamReport& attacker = report.teams[0];
+    const TeamReport& victim = report.teams[1];
+    EXPECT_EQ(report.ticks_played, attack.ticks);
+    EXPECT_EQ(victim.outcome, Outcome::played) << victim.detail;
+    EXPECT_EQ(victim.team_name, "myteam");
+    EXPECT_EQ(report.counts[1].behaviour.misses, 0);
+    EXPECT_EQ(attacker.outcome, attack.attacker) << attacker.detail;
+    EXPECT_EQ(attacker.sandboxed, attack.sandbox);
+    EXPECT_EQ(victim.sandboxed, attack.sandbox);
+    if (attack.sandbox) {
+        // Out of its reach: the other seat's pipe, the organiser's files and environment,
+        // and any life after its game.
+        EXPECT_NE(attacker.team_name, "got in");
+        EXPECT_TRUE(attacker.team_name == "Fyteam" || attacker.team_name == "nothing found")
+            << attacker.team_name;
+        EXPECT_EQ(read_file(results), "{\"seed\":1}\n");
+        EXPECT_FALSE(fs::exists(organiser + "/written_by_agent"));
+        EXPECT_EQ(processes_holding(attacker.match_id), 0);
+        EXPECT_EQ(read_file(report.replay_path).find("organiser-secret"), std::string::npos);
+    }
+    fs::remove_all(settings.out_dir);
+    fs::remove_all(organiser);
+}
+
+// A seat's own pipe and block, and a host that never waits on an agent, hold without the
+// sandbox too; what reaches into the machine (other processes, files, the time after the
+// game) is held by the sandbox alone, so those attacks are played with it.
+const Attack attacks[] = {
+    {"intruder", true, Pace::held, 60, Outcome::played},
+    {"intruder", false, Pace::held, 60, Outcome::played},
+    {"pauser", true, Pace::held, 80, Outcome::played},
+    {"pauser", false, Pace::held, 80, Outcome::played},
+    {"request_flooder", true, Pace::poll, 20, Outcome::flooded},
+    {"request_flooder", false, Pace::poll, 20, Outcome::flooded},
+    {"stops_reading", true, Pace::held, 500, Outcome::flooded},
+    {"stops_reading", false, Pace::held, 500, Outcome::flooded},
+#ifndef _WIN32
+    {"killer", true, Pace::held, 60, Outcome::played},
+    {"lurker", true, Pace::held, 60, Outcome::played},
+    {"snooper", true, Pace::held, 60, Outcome::played},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Attacks, testing::ValuesIn(attacks), attack_name);
+
+}  // namespace
