@@ -118,3 +118,45 @@ const Attack attacks[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, Attacks, testing::ValuesIn(attacks), attack_name);
 
 }  // namespace
+
+#ifndef _WIN32
+namespace {
+
+struct Stop {
+    const char* fake;
+    const char* pace;
+};
+
+class StopAtAnyMoment : public testing::TestWithParam<Stop> {};
+
+// SIGTERM two seconds in, whatever the agent is doing: tamo_match ends by itself within the
+// next three (timeout says 124), instead of being killed (137). Its turns are a minute long,
+// so only the stop can end the match this soon.
+TEST_P(StopAtAnyMoment, EndsTheMatchPromptly) {
+    const std::string out = fresh_dir(std::string("stop_") + GetParam().fake);
+    const std::string agent = fake_agent(GetParam().fake);
+    const std::string printed = out + ".out";
+    const std::string errors = out + ".err";
+    EXPECT_EQ(run_program("/usr/bin/timeout",
+                          {"-s", "TERM", "-k", "3", "2", TAMO_MATCH, "--agent0", agent.c_str(),
+                           "--turn-ms", "60000", "--connect-ms", "60000", "--pace", GetParam().pace,
+                           "--out", out.c_str()},
+                          printed, errors),
+              124)
+        << read_file(errors);
+    fs::remove_all(out);
+    fs::remove(printed);
+    fs::remove(errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StopAtAnyMoment,
+                         testing::Values(Stop{"never_connects", "held"},
+                                         Stop{"never_answers", "held"},
+                                         Stop{"never_answers", "poll"},
+                                         Stop{"request_flooder", "poll"}),
+                         [](const testing::TestParamInfo<Stop>& param) {
+                             return std::string(param.param.fake) + "_" + param.param.pace;
+                         });
+
+}  // namespace
+#endif
