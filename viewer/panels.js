@@ -18,6 +18,7 @@ const EVENT_KINDS = {
   hold: "was held by the deadlock breaker",
   miss: "missed the turn deadline",
   fault: "misbehaved",
+  refused: "had a connection to its pipe refused: not its agent",
   differ: "sent a command that differs from the recomputed one",
 };
 
