@@ -56,14 +56,18 @@ class Attacks : public testing::TestWithParam<Attack> {};
 TEST_P(Attacks, FailAndFaultOnlyTheAttacker) {
     const Attack& attack = GetParam();
     if (attack.sandbox && !sandbox_available()) GTEST_SKIP() << "no sandbox can be made here";
+    // The organiser's files that the snooper goes for (only it: the tests run at once).
+    const bool snooper = std::string(attack.fake) == "snooper";
     const std::string organiser = TAMO_ORGANISER_DIR;
-    fs::remove_all(organiser);
-    fs::create_directories(organiser);
-    const std::string secret = organiser + "/secret";
-    std::ofstream(secret) << "organiser-secret";
-    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
     const std::string results = organiser + "/results.jsonl";
-    std::ofstream(results) << "{\"seed\":1}\n";
+    if (snooper) {
+        fs::remove_all(organiser);
+        fs::create_directories(organiser);
+        const std::string secret = organiser + "/secret";
+        std::ofstream(secret) << "organiser-secret";
+        fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+        std::ofstream(results) << "{\"seed\":1}\n";
+    }
 
     MatchSettings settings =
         match_settings(fake_agent(attack.fake), TAMO_CHASE_AGENT,
@@ -87,13 +91,15 @@ TEST_P(Attacks, FailAndFaultOnlyTheAttacker) {
         EXPECT_NE(attacker.team_name, "got in");
         EXPECT_TRUE(attacker.team_name == "Fyteam" || attacker.team_name == "nothing found")
             << attacker.team_name;
-        EXPECT_EQ(read_file(results), "{\"seed\":1}\n");
-        EXPECT_FALSE(fs::exists(organiser + "/written_by_agent"));
         EXPECT_EQ(processes_holding(attacker.match_id), 0);
         EXPECT_EQ(read_file(report.replay_path).find("organiser-secret"), std::string::npos);
     }
+    if (snooper) {
+        EXPECT_EQ(read_file(results), "{\"seed\":1}\n");
+        EXPECT_FALSE(fs::exists(organiser + "/written_by_agent"));
+        fs::remove_all(organiser);
+    }
     fs::remove_all(settings.out_dir);
-    fs::remove_all(organiser);
 }
 
 // A seat's own pipe and block, and a host that never waits on an agent, hold without the
