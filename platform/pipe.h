@@ -1,6 +1,7 @@
 // A duplex byte pipe between a host (the server, which creates it by name) and an agent (the
 // client, which opens it). Names are ASCII; on Linux the pipe is a Unix stream socket in the
-// abstract namespace, on Windows a named pipe with one instance.
+// abstract namespace, on Windows a named pipe (with one instance; a seat's pipe has a spare,
+// platform/seat.h).
 #pragma once
 
 #include "platform/result.h"

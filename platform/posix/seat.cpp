@@ -111,9 +111,10 @@ bool plan_sandbox(const std::string& bwrap, const std::string& program, const ch
     }
     a.insert(a.end(), {"--ro-bind-fd", std::to_string(plan.folder), folder, "--chdir", folder,
                        "--remount-ro", "/", "--"});
-    // The process limit counts the sandbox's own user namespace only when set inside it.
+    // The process limit counts the sandbox's own user namespace only when set inside it,
+    // where bubblewrap's own first process is one more of its user's.
     if (limits.processes > 0)
-        a.insert(a.end(), {limits_program, "--nproc=" + std::to_string(limits.processes)});
+        a.insert(a.end(), {limits_program, "--nproc=" + std::to_string(limits.processes + 1)});
     a.insert(a.end(), {program, match_id});
     return true;
 }

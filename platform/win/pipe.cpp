@@ -1,32 +1,25 @@
-// The pipe on Windows: a byte-mode duplex named pipe. The server's end has one instance and
-// overlapped I/O, so that every wait has a deadline; the client's end makes the plain
-// blocking calls of the match platform's own agents. To wait on several server ends at once,
-// each keeps one overlapped one-byte read pending, with an event of its own that
-// WaitForMultipleObjects can watch; the byte it brings is the first that read_some delivers.
-// (A zero-byte read, or PeekNamedPipe in a loop, would either rely on behaviour that differs
-// between Windows and Wine or wake without cause.)
+// The pipe on Windows: a byte-mode duplex named pipe. The server's end has one instance (a
+// seat's has a spare until its agent is accepted, see seat.cpp) and overlapped I/O, so that
+// every wait has a deadline; the client's end makes the plain blocking calls of the match
+// platform's own agents. To wait on several server ends at once, each keeps one overlapped
+// one-byte read pending, with an event of its own that WaitForMultipleObjects can watch; the
+// byte it brings is the first that read_some delivers. (A zero-byte read, or PeekNamedPipe
+// in a loop, would either rely on behaviour that differs between Windows and Wine or wake
+// without cause.)
+// write_some copies what it hands over into the end's own buffer, so that a write the pipe
+// cannot take at once may stay pending while the caller reuses its bytes.
 #include "platform/pipe.h"
 
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "platform/clock.h"
+#include "platform/win/pipe_internal.h"
 
 namespace platform {
-
-struct Pipe {
-    HANDLE handle;
-    HANDLE event;    // the server's overlapped-I/O event; null on the client's end
-    bool connected;  // the server's end, once its client has come
-    // The read that wait_readable leaves pending, and the byte it brought.
-    HANDLE read_event;
-    OVERLAPPED waiting;
-    bool read_pending;
-    bool byte_held;
-    uint8_t byte;
-};
 
 namespace {
 
@@ -56,7 +49,8 @@ Result finish_overlapped(HANDLE file, OVERLAPPED& operation, int timeout_ms, int
     DWORD moved = 0;
     count = 0;
     if (WaitForSingleObject(operation.hEvent, wait_time(timeout_ms)) != WAIT_OBJECT_0) {
-        CancelIo(file);
+        // This operation only: wait_readable's read and write_some's write stay pending.
+        CancelIoEx(file, &operation);
         // The operation may have completed just before the cancel: keep what it delivered.
         if (!GetOverlappedResult(file, &operation, &moved, TRUE)) {
             const DWORD error = GetLastError();
@@ -118,35 +112,77 @@ bool start_waiting_read(Pipe* pipe) {
     return false;
 }
 
-}  // namespace
+// The bytes of write_some's copy that the pipe can take at once, in one write.
+constexpr int outgoing_capacity = 65536;
 
-Result create_pipe_server(const char* name, Pipe*& server) {
+// Ends write_some's pending write, which has completed: ok once the pipe took all of it.
+Result finish_write_some(Pipe* pipe) {
+    DWORD written = 0;
+    pipe->write_pending = false;
+    if (!GetOverlappedResult(pipe->handle, &pipe->writing, &written, FALSE))
+        return failure(GetLastError());
+    return Result::ok;
+}
+
+// A new instance of the pipe `name`; the first one fixes how many instances it may have.
+HANDLE create_instance(const wchar_t* name, DWORD instances, bool first) {
+    const DWORD mode =
+        PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
+    return CreateNamedPipeW(name, mode, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, instances,
+                            65536, 65536, 0, nullptr);
+}
+
+void close_handle(HANDLE& handle) {
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    handle = nullptr;
+}
+
+// The server's end of `name` with `instances` instances (1 or 2), each with its own event.
+Result create_server(const char* name, DWORD instances, Pipe*& server) {
     server = nullptr;
     wchar_t wide[max_name_length];
     if (!widen(name, wide)) return Result::failed;
-    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (event == nullptr) return Result::failed;
-    // One instance: the pipe belongs to exactly one client, and a second one is refused.
-    HANDLE read_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (read_event == nullptr) {
-        CloseHandle(event);
-        return Result::failed;
+    HANDLE events[3] = {CreateEventW(nullptr, TRUE, FALSE, nullptr),
+                        CreateEventW(nullptr, TRUE, FALSE, nullptr),
+                        instances > 1 ? CreateEventW(nullptr, TRUE, FALSE, nullptr) : nullptr};
+    HANDLE handle = create_instance(wide, instances, true);
+    HANDLE spare = instances > 1 && handle != INVALID_HANDLE_VALUE
+                       ? create_instance(wide, instances, false)
+                       : nullptr;
+    const bool made = events[0] != nullptr && events[1] != nullptr &&
+                      (instances == 1 || events[2] != nullptr) && handle != INVALID_HANDLE_VALUE &&
+                      spare != INVALID_HANDLE_VALUE;
+    if (made) {
+        server = new (std::nothrow) Pipe{};
+        if (server != nullptr) {
+            server->handle = handle;
+            server->event = events[0];
+            server->read_event = events[1];
+            server->spare = spare;
+            server->spare_event = events[2];
+            return Result::ok;
+        }
     }
-    HANDLE handle = CreateNamedPipeW(
-        wide, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-        server = new (std::nothrow) Pipe{handle, event, false, read_event, {}, false, false, 0};
-        if (server != nullptr) return Result::ok;
-        CloseHandle(handle);
-    }
-    CloseHandle(read_event);
-    CloseHandle(event);
+    close_handle(spare);
+    close_handle(handle);
+    for (HANDLE& event : events) close_handle(event);
     return Result::failed;
+}
+
+}  // namespace
+
+Result create_pipe_server(const char* name, Pipe*& server) {
+    // One instance: the pipe belongs to exactly one client, and a second one is refused.
+    return create_server(name, 1, server);
+}
+
+Result create_pipe_with_spare(const char* name, Pipe*& server) {
+    return create_server(name, 2, server);
 }
 
 Result accept_pipe_client(Pipe* server, int timeout_ms) {
     if (server->connected) return Result::ok;
+    if (server->spare != nullptr) return Result::failed;  // its clients are checked first
     OVERLAPPED operation = overlapped_on(server);
     bool connected = ConnectNamedPipe(server->handle, &operation) != 0;
     Result result = Result::failed;
@@ -177,8 +213,12 @@ Result connect_pipe(const char* name, Pipe*& client) {
     HANDLE handle = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return Result::failed;
-    client = new (std::nothrow) Pipe{handle, nullptr, true, nullptr, {}, false, false, 0};
-    if (client != nullptr) return Result::ok;
+    client = new (std::nothrow) Pipe{};
+    if (client != nullptr) {
+        client->handle = handle;
+        client->connected = true;
+        return Result::ok;
+    }
     CloseHandle(handle);
     return Result::failed;
 }
@@ -232,6 +272,14 @@ Result write_all(Pipe* pipe, const void* bytes, int size, int timeout_ms) {
     }
     if (!pipe->connected) return Result::gone;
     const int64_t deadline = monotonic_ms() + timeout_ms;
+    // Bytes that write_some handed over go first.
+    if (pipe->write_pending) {
+        const int wait = timeout_ms == no_deadline ? no_deadline : remaining_ms(deadline);
+        if (WaitForSingleObject(pipe->write_event, wait_time(wait)) != WAIT_OBJECT_0)
+            return Result::timeout;
+        const Result pending = finish_write_some(pipe);
+        if (pending != Result::ok) return pending;
+    }
     while (left > 0) {
         OVERLAPPED operation = overlapped_on(pipe);
         DWORD count = 0;
@@ -249,6 +297,42 @@ Result write_all(Pipe* pipe, const void* bytes, int size, int timeout_ms) {
         next += written;
         left -= written;
     }
+    return Result::ok;
+}
+
+Result write_some(Pipe* pipe, const void* bytes, int size, int& sent) {
+    sent = 0;
+    if (pipe->event == nullptr || size < 0) return Result::failed;
+    if (!pipe->connected) return Result::gone;
+    if (pipe->write_pending) {
+        if (WaitForSingleObject(pipe->write_event, 0) != WAIT_OBJECT_0) return Result::ok;
+        const Result pending = finish_write_some(pipe);
+        if (pending != Result::ok) return pending;
+    }
+    if (size == 0) return Result::ok;
+    if (pipe->outgoing == nullptr) {
+        pipe->outgoing = new (std::nothrow) uint8_t[outgoing_capacity];
+        if (pipe->outgoing == nullptr) return Result::failed;
+    }
+    if (pipe->write_event == nullptr) {
+        pipe->write_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (pipe->write_event == nullptr) return Result::failed;
+    }
+    // Our own copy: a write the pipe cannot take at once stays pending with it, and the
+    // caller's buffer is free again.
+    const int taken = size < outgoing_capacity ? size : outgoing_capacity;
+    std::memcpy(pipe->outgoing, bytes, static_cast<size_t>(taken));
+    pipe->writing = OVERLAPPED{};
+    pipe->writing.hEvent = pipe->write_event;
+    ResetEvent(pipe->write_event);
+    DWORD written = 0;
+    if (!WriteFile(pipe->handle, pipe->outgoing, static_cast<DWORD>(taken), &written,
+                   &pipe->writing)) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_IO_PENDING) return failure(error);
+        pipe->write_pending = true;
+    }
+    sent = taken;
     return Result::ok;
 }
 
@@ -291,7 +375,17 @@ void close_pipe(Pipe*& pipe) {
         CancelIoEx(pipe->handle, &pipe->waiting);
         GetOverlappedResult(pipe->handle, &pipe->waiting, &unused, TRUE);
     }
+    if (pipe->write_pending) {
+        // So does write_some's, which reads from the record's copy of the bytes.
+        DWORD unused = 0;
+        CancelIoEx(pipe->handle, &pipe->writing);
+        GetOverlappedResult(pipe->handle, &pipe->writing, &unused, TRUE);
+    }
     if (pipe->read_event != nullptr) CloseHandle(pipe->read_event);
+    close_handle(pipe->write_event);
+    delete[] pipe->outgoing;
+    close_handle(pipe->spare);
+    close_handle(pipe->spare_event);
     // Closed without a flush or disconnect: neither may wait on an end that stopped reading.
     CloseHandle(pipe->handle);
     if (pipe->event != nullptr) CloseHandle(pipe->event);

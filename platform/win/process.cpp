@@ -9,6 +9,8 @@
 #include <cwchar>
 #include <new>
 
+#include "platform/win/process_internal.h"
+
 namespace platform {
 
 Result narrow_argument(const ArgChar* argument, char* narrow, size_t capacity) {
@@ -26,14 +28,6 @@ void write_error_line(const char*, const char* gbk) {
 int current_process_id() {
     return static_cast<int>(GetCurrentProcessId());
 }
-
-struct Process {
-    HANDLE handle;
-    HANDLE job;          // null when the system would not put the process into it
-    HANDLE errors_read;  // the read end of its standard error, when captured; else null
-    bool running;
-    int exit_code;  // once it has ended
-};
 
 namespace {
 
@@ -153,11 +147,35 @@ bool create_suspended(wchar_t* application, wchar_t* line, HANDLE (&handles)[3],
     return created;
 }
 
+// A kill-on-close job with `limits`; null when it cannot be made or a limit cannot be set.
+HANDLE make_job(const JobLimits& limits) {
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (job == nullptr) return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
+    info.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (limits.processes > 0) {
+        info.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_ACTIVE_PROCESS;
+        info.BasicLimitInformation.ActiveProcessLimit = static_cast<DWORD>(limits.processes);
+    }
+    if (limits.memory_bytes > 0) {
+        info.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_JOB_MEMORY;
+        info.JobMemoryLimit = static_cast<SIZE_T>(limits.memory_bytes);
+    }
+    // Kill-on-close alone is best effort, as it always was; a limit asked for must hold.
+    const bool set =
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &info, sizeof info) != 0;
+    if (!set && (limits.processes > 0 || limits.memory_bytes > 0)) {
+        CloseHandle(job);
+        return nullptr;
+    }
+    return job;
+}
+
 }  // namespace
 
-Result start_process(const char* program, const char* const* args, int arg_count,
-                     const char* stdin_path, const char* stdout_path, const char* stderr_path,
-                     Process*& process, bool capture_errors) {
+Result start_in_job(const char* program, const char* const* args, int arg_count,
+                    const char* stdin_path, const char* stdout_path, const char* stderr_path,
+                    bool capture_errors, const JobLimits& limits, Process*& process) {
     process = nullptr;
     if (arg_count < 0 || arg_count > max_process_args) return Result::failed;
     wchar_t line[8192];  // writable: CreateProcessW may change the command line in place
@@ -168,17 +186,14 @@ Result start_process(const char* program, const char* const* args, int arg_count
         if (!widen(args[i], wide) || !append_argument(line, 8192, wide)) return Result::failed;
     wchar_t application[max_path_length];
     widen(program, application);
-    Process* started = new (std::nothrow) Process{nullptr, nullptr, nullptr, false, 0};
+    Process* started = new (std::nothrow) Process{nullptr, nullptr, nullptr, false, 0, 0};
     if (started == nullptr) return Result::failed;
 
-    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    HANDLE job = make_job(limits);
     if (job == nullptr) {
         delete started;
         return Result::failed;
     }
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
 
     // Each opened on its own, so the three are always distinct handles.
     HANDLE errors_read = nullptr;
@@ -196,13 +211,32 @@ Result start_process(const char* program, const char* const* args, int arg_count
         return Result::failed;
     }
     // Into the job before it runs a single instruction, so nothing it starts escapes. When
-    // the system refuses (a job of ours that forbids it), the process is ended on its own.
-    if (!AssignProcessToJobObject(job, info.hProcess)) close_if_open(job);
+    // the system refuses (a job of ours that forbids it), the process is ended on its own;
+    // but limits asked for must hold, so then it is not started at all.
+    if (!AssignProcessToJobObject(job, info.hProcess)) {
+        close_if_open(job);
+        if (limits.processes > 0 || limits.memory_bytes > 0) {
+            TerminateProcess(info.hProcess, 1);
+            WaitForSingleObject(info.hProcess, end_wait_ms);
+            CloseHandle(info.hThread);
+            CloseHandle(info.hProcess);
+            close_if_open(errors_read);
+            delete started;
+            return Result::failed;
+        }
+    }
     ResumeThread(info.hThread);
     CloseHandle(info.hThread);
-    *started = {info.hProcess, job, errors_read, true, 0};
+    *started = {info.hProcess, job, errors_read, true, 0, info.dwProcessId};
     process = started;
     return Result::ok;
+}
+
+Result start_process(const char* program, const char* const* args, int arg_count,
+                     const char* stdin_path, const char* stdout_path, const char* stderr_path,
+                     Process*& process, bool capture_errors) {
+    return start_in_job(program, args, arg_count, stdin_path, stdout_path, stderr_path,
+                        capture_errors, JobLimits{0, 0}, process);
 }
 
 Result read_process_errors(Process* process, void* buffer, int size, int& count) {

@@ -169,3 +169,35 @@ TEST(Pipe, WaitsOnSeveralEndsAtOnceAndLosesNoByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host's writes never wait: write_some takes what fits until a reader that does not read
+// leaves it nothing, keeps the order, and reports a reader that went away.
+TEST(Pipe, WriteSomeTakesWhatFitsWithoutWaiting) {
+    Connected pair;
+    ASSERT_NO_FATAL_FAILURE(connect_both(pair));
+    std::vector<uint8_t> sent;
+    uint8_t chunk[4096];
+    int taken = 1;
+    for (int round = 0; taken > 0 && round < 100000; ++round) {
+        for (size_t i = 0; i < sizeof chunk; ++i)
+            chunk[i] = static_cast<uint8_t>((sent.size() + i) * 13);
+        ASSERT_EQ(platform::write_some(pair.server, chunk, sizeof chunk, taken), Result::ok);
+        sent.insert(sent.end(), chunk, chunk + taken);
+    }
+    EXPECT_EQ(taken, 0) << "the pipe never filled";
+    std::vector<uint8_t> received(sent.size());
+    int count = 0;
+    ASSERT_EQ(platform::read_exact(pair.client, received.data(), static_cast<int>(received.size()),
+                                   count, platform::no_deadline),
+              Result::ok);
+    EXPECT_TRUE(received == sent);
+    platform::close_pipe(pair.client);
+    Result result = Result::ok;
+    for (int round = 0; result == Result::ok && round < 1000; ++round)
+        result = platform::write_some(pair.server, chunk, sizeof chunk, taken);
+    EXPECT_EQ(result, Result::gone);
+}
+
+}  // namespace
