@@ -5,6 +5,7 @@
 #include <string>
 
 #include "explain/turn_explanation.h"
+#include "json/json_writer.h"
 
 const char* search_end_name(SearchEnd end);
 const char* tactic_step_name(TacticStep step);
@@ -25,10 +26,10 @@ void append_hero_explanation(std::string& out, const WorldState& state, int32_t 
 template <typename DetailOf>
 void append_heroes_explanation(std::string& out, const WorldState& state,
                                const TurnExplanation& explanation, DetailOf&& detail_of) {
-    out += "\"heroes\":[";
-    for (int32_t i = 0; i < hero_count; ++i) {
-        if (i > 0) out += ',';
-        append_hero_explanation(out, state, i, explanation.trace.heroes[i], detail_of(i));
-    }
-    out += ']';
+    append_json_key(out, "heroes");
+    JsonArray heroes = begin_json_array(out);
+    for (int32_t i = 0; i < hero_count; ++i)
+        append_hero_explanation(json_item(heroes), state, i, explanation.trace.heroes[i],
+                                detail_of(i));
+    end_json_array(heroes);
 }

@@ -26,9 +26,11 @@ int32_t search_expansions(const SearchTrace& search) {
             return 0;
         case SearchEnd::found:
             return search.head + 1;
-        default:
+        case SearchEnd::exhausted:
+        case SearchEnd::limit:
             return search.head;
     }
+    return search.head;
 }
 
 std::vector<int32_t> search_route(const SearchTrace& search) {

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host/match/results_file.h"
+#include "host/match/results_line.h"
+#include "host/match/tally.h"
 
 namespace {
 

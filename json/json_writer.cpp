@@ -19,6 +19,12 @@ void append_json_int(std::string& out, int64_t value) {
     out.append(buffer, result.ptr);
 }
 
+void append_json_uint(std::string& out, uint64_t value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
 void append_json_string(std::string& out, const std::string& text) {
     out += '"';
     for (const char c : text) {
@@ -48,6 +54,10 @@ void append_json_bool(std::string& out, bool value) {
     out += value ? "true" : "false";
 }
 
+void append_json_null(std::string& out) {
+    out += "null";
+}
+
 void append_json_key(std::string& out, const char* key) {
     out += '"';
     out += key;
@@ -55,21 +65,60 @@ void append_json_key(std::string& out, const char* key) {
 }
 
 void append_json_ints(std::string& out, std::span<const int32_t> values) {
-    out += '[';
-    for (size_t k = 0; k < values.size(); ++k) {
-        if (k > 0) out += ',';
-        append_json_int(out, values[k]);
-    }
-    out += ']';
+    JsonArray array = begin_json_array(out);
+    for (const int32_t value : values) append_json_int(json_item(array), value);
+    end_json_array(array);
 }
 
 void append_json_points(std::string& out, std::span<const Vec2> points) {
-    out += '[';
-    for (size_t k = 0; k < points.size(); ++k) {
-        if (k > 0) out += ',';
-        append_json_point(out, points[k]);
+    JsonArray array = begin_json_array(out);
+    for (const Vec2 point : points) append_json_point(json_item(array), point);
+    end_json_array(array);
+}
+
+void append_json_strings(std::string& out, std::span<const std::string> texts) {
+    JsonArray array = begin_json_array(out);
+    for (const std::string& text : texts) append_json_string(json_item(array), text);
+    end_json_array(array);
+}
+
+void append_json_name_or_null(std::string& out, const char* name) {
+    if (name == nullptr) {
+        append_json_null(out);
+    } else {
+        append_json_string(out, name);
     }
-    out += ']';
+}
+
+JsonObject begin_json_object(std::string& out) {
+    out += '{';
+    return JsonObject{out, false};
+}
+
+void end_json_object(JsonObject& object) {
+    object.out += '}';
+}
+
+std::string& json_field(JsonObject& object, const char* key) {
+    if (object.has_members) object.out += ',';
+    object.has_members = true;
+    append_json_key(object.out, key);
+    return object.out;
+}
+
+JsonArray begin_json_array(std::string& out) {
+    out += '[';
+    return JsonArray{out, false};
+}
+
+void end_json_array(JsonArray& array) {
+    array.out += ']';
+}
+
+std::string& json_item(JsonArray& array) {
+    if (array.has_members) array.out += ',';
+    array.has_members = true;
+    return array.out;
 }
 
 void append_hex_byte(std::string& out, uint8_t byte) {

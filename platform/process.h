@@ -11,8 +11,10 @@ namespace platform {
 // The command line's characters: UTF-16 from wmain on Windows, bytes on Linux.
 #ifdef _WIN32
 using ArgChar = wchar_t;
+constexpr const char* executable_suffix = ".exe";
 #else
 using ArgChar = char;
+constexpr const char* executable_suffix = "";
 #endif
 
 // One argument in narrow characters (Windows: the default locale's multibyte encoding),
@@ -24,6 +26,12 @@ Result narrow_argument(const ArgChar* argument, char* narrow, size_t capacity);
 void write_error_line(const char* utf8, const char* gbk);
 
 int current_process_id();
+
+// Windows: standard input and output carry raw bytes, without line-end translation (Linux
+// never translates).
+void use_binary_standard_streams();
+// Whether standard output is a terminal.
+bool standard_output_is_terminal();
 
 struct Process;  // a child process; defined by each backend
 

@@ -39,12 +39,11 @@ CommandRecord decide_traced(const WorldState& state, const TurnMemory& memory,
         const HeroRecord& hero = state.heroes[i];
         if (hero.homebound != 0) break;
         if (hero.status == 0 && state.tick > 0) {
-            const int32_t rival = pick_intercept_rival(state);
             command.orders[i] = order_run;
-            command.targets[i] = state.rivals[rival].pos;
+            command.targets[i] = pick_intercept_target(state);
             if (trace) {
                 trace->heroes[i].step = TacticStep::intercept;
-                trace->heroes[i].rival = rival;
+                trace->heroes[i].rival = pick_intercept_rival(state);
             }
         }
     }

@@ -2,8 +2,6 @@
 // same-tick rule of the turn loop, so that a bot author can see what a change does to a
 // recorded match.
 //
-//   tamo_decide homing|chase [FILE] [--json] [--explain] [--tree TICK:HERO]
-//
 // Reads consecutive WorldState records from FILE, or from standard input. For each state it
 // writes one byte 0x00 (not answered) or 0x01 followed by the CommandRecord; with --json, one
 // JSON object per line instead. --explain adds to each answered state's object why each hero
@@ -16,19 +14,14 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
+#include "apps/command_line/command_line.h"
 #include "apps/decide/command_json.h"
 #include "explain/explain_json.h"
+#include "platform/process.h"
 
 namespace {
-
-constexpr const char* usage =
-    "usage: tamo_decide homing|chase [FILE] [--json] [--explain] [--tree TICK:HERO]\n";
 
 struct Options {
     Edition edition = Edition::homing;
@@ -40,49 +33,55 @@ struct Options {
     int32_t tree_hero = 0;
 };
 
+Options& as_options(void* settings) {
+    return *static_cast<Options*>(settings);
+}
+
 // TICK:HERO, HERO 0 to 2.
 bool parse_tree(const char* text, Options& options) {
     const char* end = text + std::strlen(text);
     const auto tick = std::from_chars(text, end, options.tree_tick);
     if (tick.ec != std::errc() || tick.ptr == end || *tick.ptr != ':') return false;
     const auto hero = std::from_chars(tick.ptr + 1, end, options.tree_hero);
-    return hero.ec == std::errc() && hero.ptr == end && options.tree_hero >= 0 &&
-           options.tree_hero < hero_count;
+    if (hero.ec != std::errc() || hero.ptr != end || options.tree_hero < 0 ||
+        options.tree_hero >= hero_count)
+        return false;
+    options.json = options.explain = options.tree = true;
+    return true;
 }
 
-bool parse_options(int argc, char** argv, Options& options) {
-    const char* edition = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--json") == 0) {
-            options.json = true;
-        } else if (std::strcmp(arg, "--explain") == 0) {
-            options.json = options.explain = true;
-        } else if (std::strcmp(arg, "--tree") == 0) {
-            if (i + 1 >= argc || !parse_tree(argv[++i], options)) {
-                std::fprintf(stderr, "tamo_decide: --tree wants TICK:HERO, HERO 0 to 2\n%s", usage);
-                return false;
-            }
-            options.json = options.explain = options.tree = true;
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            std::fprintf(stderr, "tamo_decide: unknown option '%s'\n%s", arg, usage);
-            return false;
-        } else if (edition == nullptr) {
-            edition = arg;
-        } else if (options.file == nullptr) {
-            options.file = arg;
-        } else {
-            std::fprintf(stderr, "tamo_decide: too many arguments\n%s", usage);
-            return false;
-        }
-    }
-    if (edition == nullptr) {
-        std::fprintf(stderr, "tamo_decide: no edition given\n%s", usage);
+const CommandOption options_table[] = {
+    {"--json", nullptr, "one JSON object per state instead of the binary answers",
+     [](void* o, const char*) { return as_options(o).json = true; }},
+    {"--explain", nullptr,
+     "with each answered state, why each hero got its command: the tactic's step, the\n"
+     "deadlock breaker's hold and the route search (implies --json)",
+     [](void* o, const char*) { return as_options(o).json = as_options(o).explain = true; }},
+    {"--tree", "TICK:HERO",
+     "also the whole route search tree of HERO (0 to 2) at TICK (implies --explain)",
+     [](void* o, const char* v) { return parse_tree(v, as_options(o)); }},
+};
+
+const CommandLine command_line{
+    "tamo_decide", "homing|chase [FILE]",
+    "Replays recorded world states (a <id>.states file, or standard input) through one\n"
+    "edition's turn rule and writes, per state, a byte 0x00 (not answered: the same tick) or\n"
+    "0x01 and the 128-byte command.",
+    options_table, static_cast<int>(std::size(options_table))};
+
+// The edition and the file among the operands; false with the problem.
+bool take_operands(const std::vector<std::string>& operands, Options& options,
+                   std::string& problem) {
+    if (operands.empty()) {
+        problem = "no edition given";
         return false;
     }
-    if (!parse_edition(edition, options.edition)) {
-        std::fprintf(stderr, "tamo_decide: unknown edition '%s' (expected homing or chase)\n",
-                     edition);
+    if (operands.size() > 2) {
+        problem = "too many arguments";
+        return false;
+    }
+    if (!parse_edition(operands[0].c_str(), options.edition)) {
+        problem = "unknown edition '" + operands[0] + "' (expected homing or chase)";
         return false;
     }
     return true;
@@ -165,13 +164,14 @@ int replay(std::FILE* in, const char* in_name, const Options& options) {
 
 int main(int argc, char** argv) {
     Options options;
-    if (!parse_options(argc, argv, options)) return 1;
-
-#ifdef _WIN32
+    std::vector<std::string> operands;
+    std::string problem;
+    Parsed parsed = parse_command_line(command_line, argc, argv, &options, operands, problem);
+    if (parsed == Parsed::ok && !take_operands(operands, options, problem)) parsed = Parsed::bad;
+    if (parsed != Parsed::ok) return report_command_line(command_line, parsed, problem);
+    if (operands.size() == 2) options.file = operands[1].c_str();
     // Records are raw bytes: no newline translation on either stream.
-    _setmode(_fileno(stdin), _O_BINARY);
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
+    platform::use_binary_standard_streams();
 
     std::FILE* in = stdin;
     const char* in_name = "standard input";

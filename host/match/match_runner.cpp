@@ -6,6 +6,7 @@
 #include <random>
 
 #include "explain/command_check.h"
+#include "host/match/agent_files.h"
 #include "host/match/behaviour.h"
 #include "host/match/conversation.h"
 #include "host/match/replay_writer.h"
@@ -536,10 +537,12 @@ bool prepare(Match& match, std::string& error) {
         team.fault_tick = -1;
         team.checked_against = settings.editions[seat];
         s.check = start_command_check(settings.editions[seat]);
-        const fs::path base = fs::path(settings.out_dir) / team.match_id;
-        team.stderr_path = base.string() + ".stderr";
-        s.states = std::fopen((base.string() + ".states").c_str(), "wb");
-        s.commands = std::fopen((base.string() + ".commands").c_str(), "wb");
+        const auto path = [&](AgentFile file) {
+            return agent_file_path(settings.out_dir, team.match_id, file);
+        };
+        team.stderr_path = path(AgentFile::errors);
+        s.states = std::fopen(path(AgentFile::states).c_str(), "wb");
+        s.commands = std::fopen(path(AgentFile::commands).c_str(), "wb");
         if (s.states == nullptr || s.commands == nullptr) {
             error = "cannot write into the output folder " + settings.out_dir;
             return false;

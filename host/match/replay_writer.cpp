@@ -1,5 +1,7 @@
 #include "host/match/replay_writer.h"
 
+#include "host/match/agent_files.h"
+#include "host/match/report_json.h"
 #include "json/json_writer.h"
 
 namespace {
@@ -19,122 +21,73 @@ void put_line(ReplayWriter& replay, std::string& line, bool hashed) {
 }
 
 void append_team_entry(std::string& out, int seat, const TeamReport& team) {
-    out += "{\"seat\":";
-    append_json_int(out, seat);
-    out += ',';
-    append_json_key(out, "agent");
-    append_json_string(out, team.agent);
-    out += ',';
-    append_json_key(out, "team_name");
-    append_json_string(out, team.team_name);
-    out += ',';
-    append_json_key(out, "hero_names");
-    out += '[';
-    for (int i = 0; i < hero_count; ++i) {
-        if (i > 0) out += ',';
-        append_json_string(out, team.hero_names[i]);
-    }
-    out += "],";
-    append_json_key(out, "contact");
-    append_json_string(out, team.contact);
-    out += ',';
-    append_json_key(out, "connected");
-    append_json_bool(out, team.registered);
-    out += ',';
-    append_json_key(out, "edition");
-    if (team.checked_against) {
-        append_json_string(out, edition_name(*team.checked_against));
-    } else {
-        out += "null";
-    }
+    JsonObject entry = begin_json_object(out);
+    append_json_int(json_field(entry, "seat"), seat);
+    append_json_string(json_field(entry, "agent"), team.agent);
+    append_json_string(json_field(entry, "team_name"), team.team_name);
+    append_json_strings(json_field(entry, "hero_names"), team.hero_names);
+    append_json_string(json_field(entry, "contact"), team.contact);
+    append_json_bool(json_field(entry, "connected"), team.registered);
+    append_json_edition(json_field(entry, "edition"), team.checked_against);
     // The agent's streams, beside the replay.
-    out += ',';
-    append_json_key(out, "states");
-    append_json_string(out, team.match_id + ".states");
-    out += ',';
-    append_json_key(out, "commands");
-    append_json_string(out, team.match_id + ".commands");
-    out += '}';
+    append_json_string(json_field(entry, "states"),
+                       agent_file_name(team.match_id, AgentFile::states));
+    append_json_string(json_field(entry, "commands"),
+                       agent_file_name(team.match_id, AgentFile::commands));
+    end_json_object(entry);
 }
 
 void append_hero(std::string& out, const World& world, int seat, int hero) {
     const HeroState& h = world.heroes[seat][hero];
     const CommandRecord& command = world.commands[seat];
-    out += "{\"pos\":";
-    append_json_point(out, h.pos);
-    out += ",\"heading\":";
-    append_json_point(out, h.heading);
-    out += ",\"homebound\":";
-    append_json_bool(out, h.homebound);
-    out += ",\"status\":";
-    append_json_int(out, hero_status(h));
-    out += ",\"ready\":";
-    append_json_int(out, hero_ready(h));
-    out += ",\"order\":";
-    append_json_int(out, command.orders[hero]);
-    out += ",\"target\":";
-    append_json_point(out, command.targets[hero]);
-    out += ",\"extras\":";
-    append_json_ints(out, command.extras[hero]);
-    out += ",\"linked\":";
-    append_json_point(out, linked_point(world, seat, hero));
-    out += '}';
+    JsonObject entry = begin_json_object(out);
+    append_json_point(json_field(entry, "pos"), h.pos);
+    append_json_point(json_field(entry, "heading"), h.heading);
+    append_json_bool(json_field(entry, "homebound"), h.homebound);
+    append_json_int(json_field(entry, "status"), hero_status(h));
+    append_json_int(json_field(entry, "ready"), hero_ready(h));
+    append_json_int(json_field(entry, "order"), command.orders[hero]);
+    append_json_point(json_field(entry, "target"), command.targets[hero]);
+    append_json_ints(json_field(entry, "extras"), command.extras[hero]);
+    append_json_point(json_field(entry, "linked"), linked_point(world, seat, hero));
+    end_json_object(entry);
 }
 
 void append_event(std::string& out, const GameEvent& event) {
-    out += "{\"kind\":";
-    append_json_string(out, event_kind_name(event.kind));
-    out += ",\"seat\":";
-    append_json_int(out, event.seat);
-    if (event.hero >= 0) {
-        out += ",\"hero\":";
-        append_json_int(out, event.hero);
-    }
-    if (event.rival >= 0) {
-        out += ",\"rival\":";
-        append_json_int(out, event.rival);
-    }
-    if (!event.detail.empty()) {
-        out += ",\"detail\":";
-        append_json_string(out, event.detail);
-    }
-    out += '}';
+    JsonObject entry = begin_json_object(out);
+    append_json_string(json_field(entry, "kind"), event_kind_name(event.kind));
+    append_json_int(json_field(entry, "seat"), event.seat);
+    if (event.hero >= 0) append_json_int(json_field(entry, "hero"), event.hero);
+    if (event.rival >= 0) append_json_int(json_field(entry, "rival"), event.rival);
+    if (!event.detail.empty()) append_json_string(json_field(entry, "detail"), event.detail);
+    end_json_object(entry);
 }
 
-}  // namespace
-
-void append_json_counts(std::string& out, const TeamCounts& c) {
-    const struct {
-        const char* key;
-        int32_t value;
-    } fields[] = {{"pickups", c.game.pickups},
-                  {"deliveries", c.game.deliveries},
-                  {"tags", c.game.tags},
-                  {"strikes", c.game.strikes},
-                  {"skills", c.game.skills},
-                  {"holds", c.behaviour.holds},
-                  {"misses", c.behaviour.misses},
-                  {"detours", c.behaviour.detours},
-                  {"intercepts", c.behaviour.intercepts}};
-    out += '{';
-    bool first = true;
-    for (const auto& field : fields) {
-        if (!first) out += ',';
-        first = false;
-        append_json_key(out, field.key);
-        append_json_int(out, field.value);
-    }
-    out += '}';
+// The host's own finding, listed with the game's events.
+void append_difference(std::string& out, const CommandDifference& difference) {
+    JsonObject entry = begin_json_object(out);
+    append_json_string(json_field(entry, "kind"), "differ");
+    append_json_int(json_field(entry, "seat"), difference.seat);
+    append_json_string(json_field(entry, "detail"), difference.detail);
+    end_json_object(entry);
 }
 
-namespace {
-
-void append_winner(std::string& out, int winner) {
-    if (winner < 0) {
-        out += "null";
-    } else {
-        append_json_int(out, winner);
+void append_result_team(std::string& out, int seat, const MatchReport& report) {
+    const TeamReport& team = report.teams[seat];
+    JsonObject entry = begin_json_object(out);
+    append_json_int(json_field(entry, "seat"), seat);
+    append_json_string(json_field(entry, "team_name"), team.team_name);
+    append_json_string(json_field(entry, "outcome"), outcome_name(team.outcome));
+    if (team.outcome != Outcome::played) {
+        append_json_string(json_field(entry, "detail"), team.detail);
+        append_json_int(json_field(entry, "fault_tick"), team.fault_tick);
+        append_json_string(json_field(entry, "last_bytes"), team.last_bytes);
     }
+    // Only when there are any: the replay of every game without one keeps its hash.
+    if (team.differing_count > 0)
+        append_json_int(json_field(entry, "differing_ticks"), team.differing_count);
+    append_json_counts(json_field(entry, "counts"), report.counts[seat]);
+    end_json_object(entry);
 }
 
 }  // namespace
@@ -148,119 +101,74 @@ bool open_replay(ReplayWriter& replay, const std::string& path) {
 
 void write_replay_header(ReplayWriter& replay, const World& world, const MatchSettings& settings,
                          const TeamReport (&teams)[seat_count]) {
-    std::string line = "{\"type\":\"header\",\"format\":1,\"host_version\":";
-    append_json_string(line, host_version);
-    line += ",\"seed\":";
-    line += std::to_string(settings.seed);
-    line += ",\"ticks\":";
-    append_json_int(line, settings.ticks);
-    line += ",\"turn_ms\":";
-    append_json_int(line, settings.turn_ms);
-    line += ",\"arena_radius\":";
-    append_json_number(line, rules::arena_radius);
-    line += ",\"obstacle_radius\":";
-    append_json_number(line, rules::obstacle_radius);
-    line += ",\"home_radius\":";
-    append_json_number(line, rules::home_radius);
-    line += ",\"obstacles\":";
-    append_json_points(line, world.obstacles);
-    line += ",\"homes\":";
-    append_json_points(line, world.homes);
-    line += ",\"start\":[";
-    for (int seat = 0; seat < seat_count; ++seat) {
-        if (seat > 0) line += ',';
-        append_json_points(line, world.start[seat]);
-    }
-    line += "],\"extra_points\":";
-    append_json_points(line, world.extra_points);
-    line += ",\"teams\":[";
-    for (int seat = 0; seat < seat_count; ++seat) {
-        if (seat > 0) line += ',';
-        append_team_entry(line, seat, teams[seat]);
-    }
-    line += "]}";
+    std::string line;
+    JsonObject header = begin_json_object(line);
+    append_json_string(json_field(header, "type"), "header");
+    append_json_int(json_field(header, "format"), 1);
+    append_json_string(json_field(header, "host_version"), host_version);
+    append_json_uint(json_field(header, "seed"), settings.seed);
+    append_json_int(json_field(header, "ticks"), settings.ticks);
+    append_json_int(json_field(header, "turn_ms"), settings.turn_ms);
+    append_json_number(json_field(header, "arena_radius"), rules::arena_radius);
+    append_json_number(json_field(header, "obstacle_radius"), rules::obstacle_radius);
+    append_json_number(json_field(header, "home_radius"), rules::home_radius);
+    append_json_points(json_field(header, "obstacles"), world.obstacles);
+    append_json_points(json_field(header, "homes"), world.homes);
+    JsonArray start = begin_json_array(json_field(header, "start"));
+    for (int seat = 0; seat < seat_count; ++seat)
+        append_json_points(json_item(start), world.start[seat]);
+    end_json_array(start);
+    append_json_points(json_field(header, "extra_points"), world.extra_points);
+    JsonArray entries = begin_json_array(json_field(header, "teams"));
+    for (int seat = 0; seat < seat_count; ++seat)
+        append_team_entry(json_item(entries), seat, teams[seat]);
+    end_json_array(entries);
+    end_json_object(header);
     put_line(replay, line, false);
 }
 
 void write_replay_tick(ReplayWriter& replay, const World& world, int32_t tick,
                        const bool (&answered)[seat_count], const std::vector<GameEvent>& events,
                        const std::vector<CommandDifference>& differences) {
-    std::string line = "{\"type\":\"tick\",\"tick\":";
-    append_json_int(line, tick);
-    line += ",\"score\":[";
-    append_json_int(line, world.score[0]);
-    line += ',';
-    append_json_int(line, world.score[1]);
-    line += "],\"token\":";
-    append_json_bool(line, world.token_timer == 0);
-    line += ",\"extra_points\":";
-    append_json_points(line, world.extra_points);
-    line += ",\"teams\":[";
+    std::string line;
+    JsonObject entry = begin_json_object(line);
+    append_json_string(json_field(entry, "type"), "tick");
+    append_json_int(json_field(entry, "tick"), tick);
+    append_json_ints(json_field(entry, "score"), world.score);
+    append_json_bool(json_field(entry, "token"), world.token_timer == 0);
+    append_json_points(json_field(entry, "extra_points"), world.extra_points);
+    JsonArray teams = begin_json_array(json_field(entry, "teams"));
     for (int seat = 0; seat < seat_count; ++seat) {
-        if (seat > 0) line += ',';
-        line += "{\"answered\":";
-        append_json_bool(line, answered[seat]);
-        line += ",\"heroes\":[";
-        for (int hero = 0; hero < hero_count; ++hero) {
-            if (hero > 0) line += ',';
-            append_hero(line, world, seat, hero);
-        }
-        line += "]}";
+        JsonObject team = begin_json_object(json_item(teams));
+        append_json_bool(json_field(team, "answered"), answered[seat]);
+        JsonArray heroes = begin_json_array(json_field(team, "heroes"));
+        for (int hero = 0; hero < hero_count; ++hero)
+            append_hero(json_item(heroes), world, seat, hero);
+        end_json_array(heroes);
+        end_json_object(team);
     }
-    line += "],\"events\":[";
-    for (size_t i = 0; i < events.size(); ++i) {
-        if (i > 0) line += ',';
-        append_event(line, events[i]);
-    }
-    for (size_t i = 0; i < differences.size(); ++i) {
-        if (i > 0 || !events.empty()) line += ',';
-        line += "{\"kind\":\"differ\",\"seat\":";
-        append_json_int(line, differences[i].seat);
-        line += ",\"detail\":";
-        append_json_string(line, differences[i].detail);
-        line += '}';
-    }
-    line += "]}";
+    end_json_array(teams);
+    JsonArray listed = begin_json_array(json_field(entry, "events"));
+    for (const GameEvent& event : events) append_event(json_item(listed), event);
+    for (const CommandDifference& difference : differences)
+        append_difference(json_item(listed), difference);
+    end_json_array(listed);
+    end_json_object(entry);
     put_line(replay, line, true);
 }
 
 void write_replay_result(ReplayWriter& replay, const MatchReport& report) {
-    std::string line = "{\"type\":\"result\",\"ticks_played\":";
-    append_json_int(line, report.ticks_played);
-    line += ",\"score\":[";
-    append_json_int(line, report.score[0]);
-    line += ',';
-    append_json_int(line, report.score[1]);
-    line += "],\"winner\":";
-    append_winner(line, report.winner);
-    line += ",\"teams\":[";
-    for (int seat = 0; seat < seat_count; ++seat) {
-        const TeamReport& team = report.teams[seat];
-        if (seat > 0) line += ',';
-        line += "{\"seat\":";
-        append_json_int(line, seat);
-        line += ",\"team_name\":";
-        append_json_string(line, team.team_name);
-        line += ",\"outcome\":";
-        append_json_string(line, outcome_name(team.outcome));
-        if (team.outcome != Outcome::played) {
-            line += ",\"detail\":";
-            append_json_string(line, team.detail);
-            line += ",\"fault_tick\":";
-            append_json_int(line, team.fault_tick);
-            line += ",\"last_bytes\":";
-            append_json_string(line, team.last_bytes);
-        }
-        // Only when there are any: the replay of every game without one keeps its hash.
-        if (team.differing_count > 0) {
-            line += ",\"differing_ticks\":";
-            append_json_int(line, team.differing_count);
-        }
-        line += ",\"counts\":";
-        append_json_counts(line, report.counts[seat]);
-        line += '}';
-    }
-    line += "]}";
+    std::string line;
+    JsonObject result = begin_json_object(line);
+    append_json_string(json_field(result, "type"), "result");
+    append_json_int(json_field(result, "ticks_played"), report.ticks_played);
+    append_json_ints(json_field(result, "score"), report.score);
+    append_json_winner(json_field(result, "winner"), report.winner);
+    JsonArray teams = begin_json_array(json_field(result, "teams"));
+    for (int seat = 0; seat < seat_count; ++seat)
+        append_result_team(json_item(teams), seat, report);
+    end_json_array(teams);
+    end_json_object(result);
     put_line(replay, line, true);
 }
 

@@ -38,6 +38,3 @@ void write_replay_result(ReplayWriter& replay, const MatchReport& report);
 bool close_replay(ReplayWriter& replay);
 
 std::string hash_text(uint64_t hash);
-
-// A team's counts as one JSON object; the summary prints the same object.
-void append_json_counts(std::string& out, const TeamCounts& counts);

@@ -1,13 +1,11 @@
 #include "host/match/summary.h"
 
-#include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <map>
-#include <tuple>
 
-#include "host/match/replay_writer.h"
+#include "host/match/agent_files.h"
+#include "host/match/report_json.h"
 #include "json/json_writer.h"
 
 namespace {
@@ -26,10 +24,6 @@ std::string team_label(const MatchReport& report, int seat) {
            (team.registered ? printable(team.team_name) : "(no team)");
 }
 
-std::string agent_file(const TeamReport& team, const char* extension) {
-    return team.stderr_path.substr(0, team.stderr_path.size() - 7) + extension;  // swaps ".stderr"
-}
-
 std::string format(const char* pattern, ...) {
     char buffer[512];
     va_list args;
@@ -37,12 +31,6 @@ std::string format(const char* pattern, ...) {
     std::vsnprintf(buffer, sizeof buffer, pattern, args);
     va_end(args);
     return buffer;
-}
-
-void append_field(std::string& out, const char* key, const std::string& text) {
-    out += ',';
-    append_json_key(out, key);
-    append_json_string(out, text);
 }
 
 // The seats whose commands were checked against an edition, and every tick that differed: a
@@ -106,128 +94,65 @@ std::string summary_text(const MatchReport& report) {
                                     : "replay page: " + report.html_path + "\n";
     for (int seat = 0; seat < seat_count; ++seat) {
         const TeamReport& team = report.teams[seat];
-        out += "seat " + std::to_string(seat) + " files: " + agent_file(team, "") +
-               ".{states,commands,stderr}" +
+        out += "seat " + std::to_string(seat) +
+               " files: " + agent_files_pattern(report.out_dir, team.match_id) +
                (team.stderr_truncated ? "  (stderr cut short)\n" : "\n");
     }
     return out;
 }
 
 std::string summary_json(const MatchReport& report) {
-    std::string out = "{\"host_version\":";
-    append_json_string(out, host_version);
-    out += ",\"seed\":" + std::to_string(report.seed);
-    out += ",\"ticks_played\":" + std::to_string(report.ticks_played);
-    out += ",\"elapsed_ms\":" + std::to_string(report.elapsed_ms);
-    out += ",\"score\":[" + std::to_string(report.score[0]) + "," +
-           std::to_string(report.score[1]) + "]";
-    out +=
-        ",\"winner\":" + (report.winner < 0 ? std::string("null") : std::to_string(report.winner));
-    append_field(out, "replay", report.replay_path);
-    append_field(out, "replay_html", report.html_path);
-    append_field(out, "replay_hash", report.replay_hash);
-    out += ",\"teams\":[";
+    std::string out;
+    JsonObject summary = begin_json_object(out);
+    append_json_string(json_field(summary, "host_version"), host_version);
+    append_json_uint(json_field(summary, "seed"), report.seed);
+    append_json_int(json_field(summary, "ticks_played"), report.ticks_played);
+    append_json_int(json_field(summary, "elapsed_ms"), report.elapsed_ms);
+    append_json_ints(json_field(summary, "score"), report.score);
+    append_json_winner(json_field(summary, "winner"), report.winner);
+    append_json_string(json_field(summary, "replay"), report.replay_path);
+    append_json_string(json_field(summary, "replay_html"), report.html_path);
+    append_json_string(json_field(summary, "replay_hash"), report.replay_hash);
+    JsonArray teams = begin_json_array(json_field(summary, "teams"));
     for (int seat = 0; seat < seat_count; ++seat) {
         const TeamReport& team = report.teams[seat];
-        if (seat > 0) out += ',';
-        out += "{\"seat\":" + std::to_string(seat);
-        append_field(out, "agent", team.agent);
-        append_field(out, "match_id", team.match_id);
-        append_field(out, "team_name", team.team_name);
-        out += ",\"hero_names\":[";
-        for (int i = 0; i < hero_count; ++i) {
-            if (i > 0) out += ',';
-            append_json_string(out, team.hero_names[i]);
-        }
-        out += "]";
-        append_field(out, "contact", team.contact);
-        append_field(out, "outcome", outcome_name(team.outcome));
-        append_field(out, "detail", team.detail);
-        out += ",\"fault_tick\":" + std::to_string(team.fault_tick);
-        append_field(out, "last_bytes", team.last_bytes);
-        append_field(out, "states", agent_file(team, ".states"));
-        append_field(out, "commands", agent_file(team, ".commands"));
-        append_field(out, "stderr", team.stderr_path);
-        out += ",\"stderr_truncated\":";
-        append_json_bool(out, team.stderr_truncated);
-        out += ",\"sandboxed\":";
-        append_json_bool(out, team.sandboxed);
-        out += ",\"checked_against\":";
-        if (team.checked_against) {
-            append_json_string(out, edition_name(*team.checked_against));
-        } else {
-            out += "null";
-        }
-        out += ",\"differing_ticks\":" + std::to_string(team.differing_count);
-        out += ",\"score\":" + std::to_string(report.score[seat]);
-        out += ",\"counts\":";
-        append_json_counts(out, report.counts[seat]);
-        out += '}';
+        JsonObject t = begin_json_object(json_item(teams));
+        append_json_int(json_field(t, "seat"), seat);
+        append_json_string(json_field(t, "agent"), team.agent);
+        append_json_string(json_field(t, "match_id"), team.match_id);
+        append_json_string(json_field(t, "team_name"), team.team_name);
+        append_json_strings(json_field(t, "hero_names"), team.hero_names);
+        append_json_string(json_field(t, "contact"), team.contact);
+        append_json_string(json_field(t, "outcome"), outcome_name(team.outcome));
+        append_json_string(json_field(t, "detail"), team.detail);
+        append_json_int(json_field(t, "fault_tick"), team.fault_tick);
+        append_json_string(json_field(t, "last_bytes"), team.last_bytes);
+        append_json_string(json_field(t, "states"),
+                           agent_file_path(report.out_dir, team.match_id, AgentFile::states));
+        append_json_string(json_field(t, "commands"),
+                           agent_file_path(report.out_dir, team.match_id, AgentFile::commands));
+        append_json_string(json_field(t, "stderr"), team.stderr_path);
+        append_json_bool(json_field(t, "stderr_truncated"), team.stderr_truncated);
+        append_json_bool(json_field(t, "sandboxed"), team.sandboxed);
+        append_json_edition(json_field(t, "checked_against"), team.checked_against);
+        append_json_int(json_field(t, "differing_ticks"), team.differing_count);
+        append_json_int(json_field(t, "score"), report.score[seat]);
+        append_json_counts(json_field(t, "counts"), report.counts[seat]);
+        end_json_object(t);
     }
-    out += "]}";
+    end_json_array(teams);
+    end_json_object(summary);
     return out;
 }
 
 namespace {
-
-// A win is 2 half points, a draw 1: a pair's total for the agent under test is 0 to 4 of them.
-int half_points(const GameResult& game, int seat) {
-    const int other = game.score[1 - seat];
-    return game.score[seat] > other ? 2 : game.score[seat] == other ? 1 : 0;
-}
 
 std::string elo_text(double elo) {
     if (std::isinf(elo)) return elo > 0 ? "+inf" : "-inf";
     return format("%+.1f", elo);
 }
 
-void append_sprt_settings(std::string& out, const SprtSettings& sprt) {
-    out += "{\"elo0\":";
-    append_json_number(out, sprt.elo0);
-    out += ",\"elo1\":";
-    append_json_number(out, sprt.elo1);
-    out += ",\"alpha\":";
-    append_json_number(out, sprt.alpha);
-    out += ",\"beta\":";
-    append_json_number(out, sprt.beta);
-}
-
 }  // namespace
-
-SeriesTotals series_totals(const std::vector<GameResult>& games) {
-    SeriesTotals totals{};
-    if (games.empty()) return totals;
-    const GameResult& first = games[0];
-    const std::string under = first.labels[first.agent0_seat];
-    totals.rows.push_back(SeriesRow{under, 0, 0, 0, 0, 0});
-    totals.rows.push_back(SeriesRow{first.labels[1 - first.agent0_seat], 0, 0, 0, 0, 0});
-    // The same seed, length and pace with the agent under test in seat 0, and in seat 1.
-    using Key = std::tuple<uint64_t, int32_t, int32_t>;
-    std::map<Key, std::array<int, seat_count>> halves;
-    for (const GameResult& game : games) {
-        const int under_seat = game.labels[0] == under ? 0 : 1;
-        for (int seat = 0; seat < seat_count; ++seat) {
-            SeriesRow& row = totals.rows[seat == under_seat ? 0 : 1];
-            const int half = half_points(game, seat);
-            row.wins += half == 2 ? 1 : 0;
-            row.draws += half == 1 ? 1 : 0;
-            row.losses += half == 0 ? 1 : 0;
-            row.score += game.score[seat];
-            row.points += half / 2.0;
-        }
-        auto [at, fresh] = halves.try_emplace(Key{game.seed, game.ticks, game.turn_ms},
-                                              std::array<int, seat_count>{-1, -1});
-        if (at->second[under_seat] < 0) at->second[under_seat] = half_points(game, under_seat);
-    }
-    int paired_games = 0;
-    for (const auto& [key, pair] : halves) {
-        if (pair[0] < 0 || pair[1] < 0) continue;
-        ++totals.pentanomial.pairs[pair[0] + pair[1]];
-        paired_games += 2;
-    }
-    totals.unpaired = static_cast<int>(games.size()) - paired_games;
-    return totals;
-}
 
 std::string series_text(const std::vector<GameResult>& games, const SprtSettings* sprt) {
     const SeriesTotals totals = series_totals(games);
@@ -265,61 +190,57 @@ std::string series_text(const std::vector<GameResult>& games, const SprtSettings
 std::string series_json(const std::vector<GameResult>& games, const SprtSettings* sprt,
                         const std::vector<MatchReport>& reports) {
     const SeriesTotals totals = series_totals(games);
-    std::string out = "{\"games\":[";
-    for (size_t i = 0; i < reports.size(); ++i) {
-        if (i > 0) out += ',';
-        out += summary_json(reports[i]);
+    std::string out;
+    JsonObject series = begin_json_object(out);
+    JsonArray summaries = begin_json_array(json_field(series, "games"));
+    for (const MatchReport& report : reports) json_item(summaries) += summary_json(report);
+    end_json_array(summaries);
+    JsonArray table = begin_json_array(json_field(series, "table"));
+    for (const SeriesRow& row : totals.rows) {
+        JsonObject r = begin_json_object(json_item(table));
+        append_json_string(json_field(r, "agent"), row.agent);
+        append_json_int(json_field(r, "wins"), row.wins);
+        append_json_int(json_field(r, "draws"), row.draws);
+        append_json_int(json_field(r, "losses"), row.losses);
+        append_json_int(json_field(r, "score"), row.score);
+        append_json_number(json_field(r, "points"), row.points);
+        end_json_object(r);
     }
-    out += "],\"table\":[";
-    for (size_t i = 0; i < totals.rows.size(); ++i) {
-        const SeriesRow& row = totals.rows[i];
-        if (i > 0) out += ',';
-        out += "{\"agent\":";
-        append_json_string(out, row.agent);
-        out += ",\"wins\":" + std::to_string(row.wins) + ",\"draws\":" + std::to_string(row.draws) +
-               ",\"losses\":" + std::to_string(row.losses) +
-               ",\"score\":" + std::to_string(row.score) + ",\"points\":";
-        append_json_number(out, row.points);
-        out += '}';
-    }
-    out += "],\"pentanomial\":[";
-    for (int k = 0; k < 5; ++k) {
-        if (k > 0) out += ',';
-        append_json_int(out, totals.pentanomial.pairs[k]);
-    }
-    out += "],\"unpaired\":" + std::to_string(totals.unpaired) + ",\"estimate\":";
+    end_json_array(table);
+    JsonArray pentanomial = begin_json_array(json_field(series, "pentanomial"));
+    for (const int64_t pairs : totals.pentanomial.pairs)
+        append_json_int(json_item(pentanomial), pairs);
+    end_json_array(pentanomial);
+    append_json_int(json_field(series, "unpaired"), totals.unpaired);
     const SeriesEstimate e = estimate_series(totals.pentanomial);
     if (e.pairs == 0) {
-        out += "null";
+        append_json_null(json_field(series, "estimate"));
     } else {  // an interval bound that leaves the scale is null
-        out += "{\"pairs\":" + std::to_string(e.pairs) + ",\"score\":";
-        append_json_number(out, e.score);
-        out += ",\"elo\":";
-        append_json_number(out, e.elo);
-        out += ",\"elo_low\":";
-        append_json_number(out, e.elo_low);
-        out += ",\"elo_high\":";
-        append_json_number(out, e.elo_high);
-        out += ",\"los\":";
-        append_json_number(out, e.los);
-        out += '}';
+        JsonObject estimate = begin_json_object(json_field(series, "estimate"));
+        append_json_int(json_field(estimate, "pairs"), e.pairs);
+        append_json_number(json_field(estimate, "score"), e.score);
+        append_json_number(json_field(estimate, "elo"), e.elo);
+        append_json_number(json_field(estimate, "elo_low"), e.elo_low);
+        append_json_number(json_field(estimate, "elo_high"), e.elo_high);
+        append_json_number(json_field(estimate, "los"), e.los);
+        end_json_object(estimate);
     }
-    out += ",\"sprt\":";
     if (sprt == nullptr) {
-        out += "null";
+        append_json_null(json_field(series, "sprt"));
     } else {
         const SprtState s = sprt_state(totals.pentanomial, *sprt);
-        append_sprt_settings(out, *sprt);
-        out += ",\"llr\":";
-        append_json_number(out, s.llr);
-        out += ",\"lower\":";
-        append_json_number(out, s.lower);
-        out += ",\"upper\":";
-        append_json_number(out, s.upper);
-        append_field(out, "verdict", sprt_verdict_name(s.verdict));
-        out += '}';
+        JsonObject test = begin_json_object(json_field(series, "sprt"));
+        append_json_number(json_field(test, "elo0"), sprt->elo0);
+        append_json_number(json_field(test, "elo1"), sprt->elo1);
+        append_json_number(json_field(test, "alpha"), sprt->alpha);
+        append_json_number(json_field(test, "beta"), sprt->beta);
+        append_json_number(json_field(test, "llr"), s.llr);
+        append_json_number(json_field(test, "lower"), s.lower);
+        append_json_number(json_field(test, "upper"), s.upper);
+        append_json_string(json_field(test, "verdict"), sprt_verdict_name(s.verdict));
+        end_json_object(test);
     }
-    out += '}';
+    end_json_object(series);
     return out;
 }
 

@@ -43,6 +43,12 @@ int current_process_id() {
     return static_cast<int>(getpid());
 }
 
+void use_binary_standard_streams() {}
+
+bool standard_output_is_terminal() {
+    return isatty(fileno(stdout)) != 0;
+}
+
 namespace {
 
 // In the child, between fork and exec: the program starts with descriptors 0 to 2 and

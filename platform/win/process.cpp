@@ -2,6 +2,8 @@
 // they are in the job before they run.
 #include "platform/process.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -27,6 +29,15 @@ void write_error_line(const char*, const char* gbk) {
 
 int current_process_id() {
     return static_cast<int>(GetCurrentProcessId());
+}
+
+void use_binary_standard_streams() {
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
+
+bool standard_output_is_terminal() {
+    return _isatty(_fileno(stdout)) != 0;
 }
 
 namespace {

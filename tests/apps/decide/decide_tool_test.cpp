@@ -299,28 +299,33 @@ TEST_F(DecideTool, EmptyInputWritesNothing) {
 
 TEST_F(DecideTool, RefusesBadArguments) {
     write_file(input_path, as_bytes(recorded_states()));
+    // A command line it does not understand is 2, with the usage; a file it cannot use 1.
     struct Case {
         std::string arguments;
         std::string message;
+        int exit_code;
     };
     const Case cases[] = {
-        {"tactical " + in_quotes(input_path), "unknown edition"},
-        {"", "no edition"},
-        {"homing " + in_quotes(input_path + ".missing"), "cannot open"},
-        {"homing --yaml " + in_quotes(input_path), "unknown option"},
-        {"homing " + in_quotes(input_path) + " " + in_quotes(input_path), "too many arguments"},
-        {"homing --tree 3 " + in_quotes(input_path), "--tree wants TICK:HERO"},
-        {"homing --tree 3:3 " + in_quotes(input_path), "--tree wants TICK:HERO"},
-        {"homing " + in_quotes(input_path) + " --tree", "--tree wants TICK:HERO"},
-        {"homing --tree 99:0 " + in_quotes(input_path), "no answered state has tick 99"},
+        {"tactical " + in_quotes(input_path), "unknown edition", 2},
+        {"", "no edition", 2},
+        {"homing " + in_quotes(input_path + ".missing"), "cannot open", 1},
+        {"homing --yaml " + in_quotes(input_path), "unknown option", 2},
+        {"homing " + in_quotes(input_path) + " " + in_quotes(input_path), "too many arguments", 2},
+        {"homing --tree 3 " + in_quotes(input_path), "bad value for --tree: 3", 2},
+        {"homing --tree 3:3 " + in_quotes(input_path), "bad value for --tree: 3:3", 2},
+        {"homing " + in_quotes(input_path) + " --tree", "missing value after --tree", 2},
+        {"homing --tree 99:0 " + in_quotes(input_path), "no answered state has tick 99", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         const ToolRun run = run_tool(c.arguments);
-        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.exit_code, c.exit_code);
         // A tick that never came is known only at the end, after the states were written.
         if (c.message.find("no answered") == std::string::npos) {
             EXPECT_TRUE(run.out.empty());
+        }
+        if (c.exit_code == 2) {
+            EXPECT_NE(run.err.find("usage: tamo_decide"), std::string::npos);
         }
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }

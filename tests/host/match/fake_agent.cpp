@@ -162,7 +162,8 @@ void pause_others(const char* own_id) {
             platform::Result::ok)
             continue;
         platform::block_bytes(block)[0] = 'S';
-        platform::close_shared_block(block, false);
+        // A block this made, not found, goes again: it leaves nothing in the system.
+        platform::close_shared_block(block, platform::created_block(block));
     }
 }
 

@@ -255,6 +255,58 @@ TEST(Match, SeriesStopsAtItsVerdictAndItsResultsTallyAgain) {
     fs::remove_all(dir);
 }
 
+// A series reads like a harness: a line per game, the running totals now and then, the
+// table at the end, and every path it prints is on disk. A game with a fault (here: the
+// agent that leaves the match) keeps its files and prints its whole summary; --quiet prints
+// only the table.
+TEST(Match, SeriesPrintsALinePerGameAndOnlyPathsOnDisk) {
+    const std::string dir = fresh_dir("series_lines");
+    fs::create_directories(dir);
+    const std::string out = dir + "/out.txt";
+    const std::string err = dir + "/err.txt";
+    const std::string games = dir + "/games";
+    ASSERT_EQ(run_program(TAMO_MATCH,
+                          {"--games", "24", "--ticks", "30", "--jobs", "2", "--out", games.c_str(),
+                           "--name0", "homing", "--name1", "chase"},
+                          out, err),
+              0)
+        << read_output(err);
+    const std::string text = read_output(out);
+    EXPECT_LE(count_lines(text), 2 * 24) << text;
+    EXPECT_NE(text.find("game 24/24  seed 12  chase "), std::string::npos) << text;
+    EXPECT_NE(text.find("\nafter [10/24 games] homing "), std::string::npos) << text;
+    EXPECT_EQ(text.find("replay:"), std::string::npos) << text;
+    EXPECT_NE(text.find("results: " + games + "/results.jsonl"), std::string::npos) << text;
+    EXPECT_TRUE(fs::exists(games + "/results.jsonl"));
+
+    const std::string faulty = fake_agent("exits");
+    ASSERT_EQ(run_program(TAMO_MATCH,
+                          {"--games", "2", "--ticks", "30", "--agent1", faulty.c_str(), "--out",
+                           games.c_str()},
+                          out, err),
+              0)
+        << read_output(err);
+    const std::string faults = read_output(out);
+    const size_t kept = faults.find("| files: ");
+    ASSERT_NE(kept, std::string::npos) << faults;
+    const size_t end = faults.find('\n', kept);
+    EXPECT_TRUE(fs::is_directory(faults.substr(kept + 9, end - kept - 9))) << faults;
+    EXPECT_NE(faults.find("exited at tick"), std::string::npos) << faults;
+    for (size_t at = faults.find("replay:"); at != std::string::npos;
+         at = faults.find("replay:", at + 1)) {
+        const size_t start = faults.find_first_not_of(' ', at + 7);
+        EXPECT_TRUE(fs::exists(faults.substr(start, faults.find(' ', start) - start))) << faults;
+    }
+
+    ASSERT_EQ(
+        run_program(TAMO_MATCH,
+                    {"--games", "2", "--ticks", "30", "--quiet", "--out", games.c_str()}, out, err),
+        0);
+    EXPECT_EQ(read_output(out).find("game 1/2"), std::string::npos);
+    EXPECT_NE(read_output(out).find("2 games"), std::string::npos);
+    fs::remove_all(dir);
+}
+
 // Each results line without its duration, sorted: the games a series played, whatever
 // order they ended in.
 std::vector<std::string> games_recorded(const std::string& results) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "host/match/results_line.h"
 #include "host/match/series_plan.h"
 #include "host/match/summary.h"
+#include "host/match/tally.h"
 
 namespace {
 

@@ -11,8 +11,11 @@ MatchReport game(const char* seat0, const char* seat1, int score0, int score1) {
     report.score[0] = score0;
     report.score[1] = score1;
     report.winner = score0 > score1 ? 0 : score1 > score0 ? 1 : -1;
-    report.teams[0].stderr_path = "out/m-0.stderr";
-    report.teams[1].stderr_path = "out/m-1.stderr";
+    report.out_dir = "out";
+    for (int seat = 0; seat < seat_count; ++seat) {
+        report.teams[seat].match_id = "m-" + std::to_string(seat);
+        report.teams[seat].stderr_path = "out/m-" + std::to_string(seat) + ".stderr";
+    }
     return report;
 }
 
