@@ -13,9 +13,10 @@ const char* close_action_name(CloseAction close) {
             return "strike";
         case CloseAction::skill:
             return "skill";
-        default:
+        case CloseAction::none:
             return nullptr;
     }
+    return nullptr;
 }
 
 // A coordinate in whole units for drawing; null when not a finite number.
@@ -85,9 +86,10 @@ const char* search_end_name(SearchEnd end) {
             return "found";
         case SearchEnd::exhausted:
             return "exhausted";
-        default:
+        case SearchEnd::limit:
             return "limit";
     }
+    return "unknown";
 }
 
 const char* tactic_step_name(TacticStep step) {
@@ -100,9 +102,10 @@ const char* tactic_step_name(TacticStep step) {
             return "intercept";
         case TacticStep::chase:
             return "chase";
-        default:
+        case TacticStep::run:
             return "run";
     }
+    return "unknown";
 }
 
 void append_hero_explanation(std::string& out, const WorldState& state, int32_t hero,

@@ -1,6 +1,6 @@
 #include "tactics/chase.h"
 
-#include "nav/search.h"
+#include "nav/waypoint.h"
 #include "tactics/deadlock.h"
 #include "tactics/extras.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "link/protocol.h"
-#include "nav/search.h"
+#include "nav/waypoint.h"
 
 // The tactic's branch for a hero.
 enum class TacticStep : int32_t {

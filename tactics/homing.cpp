@@ -1,6 +1,6 @@
 #include "tactics/homing.h"
 
-#include "nav/search.h"
+#include "nav/waypoint.h"
 #include "tactics/deadlock.h"
 #include "tactics/extras.h"
 
