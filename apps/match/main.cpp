@@ -248,6 +248,7 @@ void complete(Options& options, const char* argv0) {
         // An edition named outright wins over the program's place.
         if (!options.edition_given[seat])
             run.match.editions[seat] = built_edition(argv0, run.match.agents[seat]);
+        run.match.labels[seat] = run.names[seat];  // as given: the summary's and page's names
         if (run.names[seat].empty()) run.names[seat] = run.match.agents[seat];
     }
     if (run.names[0] == run.names[1]) run.names[1] += " (2)";

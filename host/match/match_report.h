@@ -27,6 +27,7 @@ const char* outcome_name(Outcome outcome);
 
 struct TeamReport {
     std::string agent;     // the program that played this seat
+    std::string label;     // the organiser's name for it; empty when none was given
     std::string match_id;  // its argument, `<match>-<seat>`
     bool registered;
     std::string team_name;

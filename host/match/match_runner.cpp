@@ -533,6 +533,7 @@ bool prepare(Match& match, std::string& error) {
         // Each seat its own block, which no other seat's agent can pause or end.
         const std::string block = make_block_name(game);
         team.agent = settings.agents[seat];
+        team.label = settings.labels[seat];
         team.match_id = block + "-" + std::to_string(seat);
         team.fault_tick = -1;
         team.checked_against = settings.editions[seat];

@@ -33,6 +33,9 @@ struct MatchSettings {
     int32_t turn_ms = rules::default_turn_ms;
     int32_t connect_ms = 10000;  // for start-up, greeting and registration (Wine starts slowly)
     std::string agents[seat_count];
+    // The organiser's names for the agents, by seat: the names in the summary and on the
+    // page, the registered team names beside them. Empty where none was given.
+    std::string labels[seat_count];
     // The edition whose commands a seat's agent must send, recomputed and compared as the
     // match goes; none: not checked.
     std::optional<Edition> editions[seat_count];

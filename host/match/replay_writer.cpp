@@ -24,6 +24,8 @@ void append_team_entry(std::string& out, int seat, const TeamReport& team) {
     JsonObject entry = begin_json_object(out);
     append_json_int(json_field(entry, "seat"), seat);
     append_json_string(json_field(entry, "agent"), team.agent);
+    // Only when given, so that a replay without names reads as it always did.
+    if (!team.label.empty()) append_json_string(json_field(entry, "label"), team.label);
     append_json_string(json_field(entry, "team_name"), team.team_name);
     append_json_strings(json_field(entry, "hero_names"), team.hero_names);
     append_json_string(json_field(entry, "contact"), team.contact);

@@ -9,6 +9,7 @@ SeriesGame series_game(const MatchSettings& base, int k, int games) {
     if (game.agent0_seat == 1) {
         std::swap(game.settings.agents[0], game.settings.agents[1]);
         std::swap(game.settings.editions[0], game.settings.editions[1]);
+        std::swap(game.settings.labels[0], game.settings.labels[1]);
     }
     game.settings.out_dir =
         (std::filesystem::path(base.out_dir) / ("game-" + std::to_string(k + 1))).string();

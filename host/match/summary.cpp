@@ -18,10 +18,12 @@ std::string printable(std::string text) {
     return text;
 }
 
+// "seat 0 myteam", or with the organiser's name "seat 0 homing (myteam)".
 std::string team_label(const MatchReport& report, int seat) {
     const TeamReport& team = report.teams[seat];
+    const std::string registered = team.registered ? printable(team.team_name) : "(no team)";
     return "seat " + std::to_string(seat) + " " +
-           (team.registered ? printable(team.team_name) : "(no team)");
+           (team.label.empty() ? registered : printable(team.label) + " (" + registered + ")");
 }
 
 std::string format(const char* pattern, ...) {
