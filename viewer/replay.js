@@ -1,191 +1,216 @@
-"use strict";
 // Reading the replay: the page carries the replay file as base64; this turns it back into
 // text, parses it line by line and checks the fields that drawing relies on. A damaged line
-// ends the readable part of the replay; whatever came before it can still be watched.
+// ends the readable part of the replay; whatever came before it can still be watched. The
+// checks are shared with the explanations (see Explain).
+/* global Rules, Format */
+/* exported Replay */
+const Replay = (() => {
+  "use strict";
 
-const DEFAULT_ARENA_RADIUS = 1200;
-const DEFAULT_OBSTACLE_RADIUS = 100;
-const DEFAULT_HOME_RADIUS = 150;
+  class ReplayError extends Error {}
 
-class ReplayError extends Error {}
-
-// The text of one of the page's base64 blocks: `what` names it in the message when it is
-// damaged. A missing or empty block gives "".
-function decodeEmbedded(id, what) {
-  const holder = document.getElementById(id);
-  const encoded = holder ? holder.textContent.trim() : "";
-  let binary;
-  try {
-    binary = atob(encoded);
-  } catch (e) {
-    throw new ReplayError("The page's embedded " + what + " is damaged (it is not valid base64).");
-  }
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-  return new TextDecoder("utf-8").decode(bytes);
-}
-
-function decodeEmbeddedReplay() {
-  return decodeEmbedded("replay-data", "replay");
-}
-
-function isNumber(v) {
-  return typeof v === "number" && Number.isFinite(v);
-}
-
-function isPoint(v) {
-  return Array.isArray(v) && v.length === 2 && isNumber(v[0]) && isNumber(v[1]);
-}
-
-function describe(v) {
-  const text = JSON.stringify(v);
-  if (text === undefined) return String(v);
-  return text.length > 40 ? text.slice(0, 37) + "..." : text;
-}
-
-// Each check throws a message naming the field, so the page can say exactly what is wrong.
-function need(ok, what, value) {
-  if (!ok) throw new ReplayError(what + " is " + (value === undefined ? "missing" : "invalid: " + describe(value)));
-}
-
-function pointList(v, what) {
-  need(Array.isArray(v), what, v);
-  v.forEach((p, i) => need(isPoint(p), what + "[" + i + "]", p));
-  return v;
-}
-
-function numberOr(v, fallback) {
-  return isNumber(v) ? v : fallback;
-}
-
-function readHeader(obj) {
-  need(obj && obj.type === "header", "the header line's \"type\"", obj && obj.type);
-  const teams = Array.isArray(obj.teams) ? obj.teams : [];
-  need(Array.isArray(obj.homes) && obj.homes.length === 2, "\"homes\"", obj.homes);
-  pointList(obj.homes, "homes");
-  return {
-    seed: obj.seed,
-    hostVersion: typeof obj.host_version === "string" ? obj.host_version : "",
-    plannedTicks: obj.ticks,
-    turnMs: obj.turn_ms,
-    arenaRadius: numberOr(obj.arena_radius, DEFAULT_ARENA_RADIUS),
-    obstacleRadius: numberOr(obj.obstacle_radius, DEFAULT_OBSTACLE_RADIUS),
-    homeRadius: numberOr(obj.home_radius, DEFAULT_HOME_RADIUS),
-    obstacles: pointList(obj.obstacles, "\"obstacles\""),
-    homes: obj.homes,
-    teams: distinctNames([0, 1].map((seat) => {
-      const t = teams[seat] || {};
-      const names = Array.isArray(t.hero_names) ? t.hero_names : [];
-      return {
-        name: typeof t.team_name === "string" && t.team_name !== "" ? t.team_name : "seat " + seat,
-        heroNames: [0, 1, 2].map((i) => (typeof names[i] === "string" ? names[i] : "")),
-        agent: typeof t.agent === "string" ? t.agent : "",
-        contact: typeof t.contact === "string" ? t.contact : "",
-        connected: t.connected !== false,
-      };
-    })),
-  };
-}
-
-// Two teams may register the same name (two copies of one agent); the colours then tell
-// them apart in the text as well.
-function distinctNames(teams) {
-  if (teams[0].name === teams[1].name) {
-    teams[0].name += " (blue)";
-    teams[1].name += " (orange)";
-  }
-  return teams;
-}
-
-function readHero(h, what) {
-  need(h && typeof h === "object", what, h);
-  need(isPoint(h.pos), what + ".pos", h.pos);
-  return {
-    pos: h.pos,
-    heading: isPoint(h.heading) ? h.heading : [0, 0],
-    homebound: h.homebound === true,
-    status: h.status,
-    ready: h.ready,
-    order: h.order,
-    target: isPoint(h.target) ? h.target : null,
-    extras: Array.isArray(h.extras) ? h.extras : [],
-    linked: isPoint(h.linked) ? h.linked : null,
-  };
-}
-
-function readTick(obj, previousTick) {
-  need(Number.isInteger(obj.tick), "\"tick\"", obj.tick);
-  need(previousTick === null || obj.tick > previousTick,
-    "\"tick\" (it must follow tick " + previousTick + ")", obj.tick);
-  need(Array.isArray(obj.teams) && obj.teams.length === 2, "\"teams\"", obj.teams);
-  const teams = obj.teams.map((t, seat) => {
-    need(t && Array.isArray(t.heroes) && t.heroes.length > 0, "teams[" + seat + "].heroes", t && t.heroes);
-    return {
-      answered: t.answered !== false,
-      heroes: t.heroes.map((h, i) => readHero(h, "teams[" + seat + "].heroes[" + i + "]")),
-    };
-  });
-  const score = Array.isArray(obj.score) && isNumber(obj.score[0]) && isNumber(obj.score[1]) ? obj.score : null;
-  need(score !== null, "\"score\"", obj.score);
-  const events = Array.isArray(obj.events) ? obj.events.filter((e) => e && typeof e.kind === "string") : [];
-  return {
-    tick: obj.tick,
-    score,
-    token: typeof obj.token === "boolean" ? obj.token : null,
-    extraPoints: obj.extra_points === undefined ? [] : pointList(obj.extra_points, "\"extra_points\""),
-    teams,
-    events,
-  };
-}
-
-// Returns {header, ticks, result, problem}; `problem` says why reading stopped early, naming
-// the line. Throws ReplayError when not even the header and one tick can be read.
-function parseReplay(text) {
-  const lines = text.split("\n");
-  if (lines.length && lines[lines.length - 1] === "") lines.pop();
-  if (text.trim() === "") throw new ReplayError("The replay file is empty.");
-
-  const parseLine = (n) => {
+  // The text of one of the page's base64 blocks: `what` names it in the message when it is
+  // damaged. A missing or empty block gives "".
+  function decodeEmbedded(id, what) {
+    const holder = document.getElementById(id);
+    const encoded = holder ? holder.textContent.trim() : "";
+    let binary;
     try {
-      return JSON.parse(lines[n - 1]);
-    } catch (e) {
-      const cut = n === lines.length && !text.endsWith("\n");
-      throw new ReplayError("it is not valid JSON" + (cut ? " (the file ends in the middle of it)" : ""));
+      binary = atob(encoded);
+    } catch {
+      throw new ReplayError(
+        "The page's embedded " + what + " is damaged (it is not valid base64).",
+      );
     }
-  };
-
-  let header;
-  try {
-    header = readHeader(parseLine(1));
-  } catch (e) {
-    if (!(e instanceof ReplayError)) throw e;
-    throw new ReplayError("The replay's header (line 1) cannot be read: " + e.message + ".");
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    return new TextDecoder("utf-8").decode(bytes);
   }
 
-  const ticks = [];
-  let result = null;
-  let problem = null;
-  for (let n = 2; n <= lines.length && problem === null; n++) {
-    if (lines[n - 1].trim() === "") continue;
-    try {
-      const obj = parseLine(n);
-      if (result !== null) throw new ReplayError("it comes after the result line");
-      if (obj && obj.type === "tick") {
-        ticks.push(readTick(obj, ticks.length ? ticks[ticks.length - 1].tick : null));
-      } else if (obj && obj.type === "result") {
-        result = obj;
+  function isNumber(v) {
+    return typeof v === "number" && Number.isFinite(v);
+  }
+
+  function isPoint(v) {
+    return Array.isArray(v) && v.length === 2 && isNumber(v[0]) && isNumber(v[1]);
+  }
+
+  // Each check throws a message naming the field, so the page can say exactly what is wrong.
+  function need(ok, what, value) {
+    if (!ok) {
+      const how = value === undefined ? "missing" : "invalid: " + Format.describe(value);
+      throw new ReplayError(what + " is " + how);
+    }
+  }
+
+  function pointList(v, what) {
+    need(Array.isArray(v), what, v);
+    v.forEach((p, i) => need(isPoint(p), what + "[" + i + "]", p));
+    return v;
+  }
+
+  function numberOr(v, fallback) {
+    return isNumber(v) ? v : fallback;
+  }
+
+  function stringOr(v, fallback) {
+    return typeof v === "string" ? v : fallback;
+  }
+
+  function readHeader(obj) {
+    need(obj && obj.type === "header", 'the header line\'s "type"', obj && obj.type);
+    need(Array.isArray(obj.homes) && obj.homes.length === 2, '"homes"', obj.homes);
+    pointList(obj.homes, "homes");
+    const teams = Array.isArray(obj.teams) ? obj.teams : [];
+    return {
+      seed: obj.seed,
+      hostVersion: stringOr(obj.host_version, ""),
+      plannedTicks: obj.ticks,
+      turnMs: obj.turn_ms,
+      arenaRadius: numberOr(obj.arena_radius, Rules.ARENA_RADIUS),
+      obstacleRadius: numberOr(obj.obstacle_radius, Rules.OBSTACLE_RADIUS),
+      homeRadius: numberOr(obj.home_radius, Rules.HOME_RADIUS),
+      obstacles: pointList(obj.obstacles, '"obstacles"'),
+      homes: obj.homes,
+      teams: distinctNames([0, 1].map((seat) => readTeam(teams[seat] || {}, seat))),
+    };
+  }
+
+  function readTeam(t, seat) {
+    const names = Array.isArray(t.hero_names) ? t.hero_names : [];
+    const heroNames = [];
+    for (let i = 0; i < Rules.HEROES_PER_TEAM; i++) heroNames.push(stringOr(names[i], ""));
+    return {
+      name: stringOr(t.team_name, "") || "seat " + seat,
+      heroNames,
+      agent: stringOr(t.agent, ""),
+      contact: stringOr(t.contact, ""),
+      connected: t.connected !== false,
+    };
+  }
+
+  // Two teams may register the same name (two copies of one agent); the colours then tell
+  // them apart in the text as well.
+  function distinctNames(teams) {
+    if (teams[0].name === teams[1].name) {
+      teams[0].name += " (blue)";
+      teams[1].name += " (orange)";
+    }
+    return teams;
+  }
+
+  function readHero(h, what) {
+    need(h && typeof h === "object", what, h);
+    need(isPoint(h.pos), what + ".pos", h.pos);
+    return {
+      pos: h.pos,
+      heading: isPoint(h.heading) ? h.heading : [0, 0],
+      homebound: h.homebound === true,
+      status: h.status,
+      ready: h.ready,
+      order: h.order,
+      target: isPoint(h.target) ? h.target : null,
+      extras: Array.isArray(h.extras) ? h.extras : [],
+      linked: isPoint(h.linked) ? h.linked : null,
+    };
+  }
+
+  function readTick(obj, previousTick) {
+    need(Number.isInteger(obj.tick), '"tick"', obj.tick);
+    need(
+      previousTick === null || obj.tick > previousTick,
+      '"tick" (it must follow tick ' + previousTick + ")",
+      obj.tick,
+    );
+    need(Array.isArray(obj.teams) && obj.teams.length === 2, '"teams"', obj.teams);
+    const teams = obj.teams.map((t, seat) => {
+      const what = "teams[" + seat + "].heroes";
+      need(t && Array.isArray(t.heroes) && t.heroes.length > 0, what, t && t.heroes);
+      return {
+        answered: t.answered !== false,
+        heroes: t.heroes.map((h, i) => readHero(h, what + "[" + i + "]")),
+      };
+    });
+    const score = obj.score;
+    need(Array.isArray(score) && isNumber(score[0]) && isNumber(score[1]), '"score"', score);
+    const events = Array.isArray(obj.events) ? obj.events : [];
+    return {
+      tick: obj.tick,
+      score,
+      token: typeof obj.token === "boolean" ? obj.token : null,
+      extraPoints:
+        obj.extra_points === undefined ? [] : pointList(obj.extra_points, '"extra_points"'),
+      teams,
+      events: events.filter((e) => e && typeof e.kind === "string"),
+    };
+  }
+
+  // Returns {header, ticks, result, problem}; `problem` says why reading stopped early, naming
+  // the line. Throws ReplayError when not even the header and one tick can be read.
+  function parse(text) {
+    const lines = text.split("\n");
+    if (lines.length && lines[lines.length - 1] === "") lines.pop();
+    if (text.trim() === "") throw new ReplayError("The replay file is empty.");
+
+    const parseLine = (n) => {
+      try {
+        return JSON.parse(lines[n - 1]);
+      } catch {
+        const cut = n === lines.length && !text.endsWith("\n");
+        const where = cut ? " (the file ends in the middle of it)" : "";
+        throw new ReplayError("it is not valid JSON" + where);
       }
-      // Other line types come from later versions of the format and are skipped.
+    };
+
+    let header;
+    try {
+      header = readHeader(parseLine(1));
     } catch (e) {
       if (!(e instanceof ReplayError)) throw e;
-      problem = "line " + n + " cannot be read: " + e.message + ".";
+      throw new ReplayError("The replay's header (line 1) cannot be read: " + e.message + ".");
     }
+
+    const ticks = [];
+    let result = null;
+    let problem = null;
+    for (let n = 2; n <= lines.length && problem === null; n++) {
+      if (lines[n - 1].trim() === "") continue;
+      try {
+        const obj = parseLine(n);
+        if (result !== null) throw new ReplayError("it comes after the result line");
+        if (obj && obj.type === "tick") {
+          ticks.push(readTick(obj, ticks.length ? ticks[ticks.length - 1].tick : null));
+        } else if (obj && obj.type === "result") {
+          result = obj;
+        }
+        // Other line types come from later versions of the format and are skipped.
+      } catch (e) {
+        if (!(e instanceof ReplayError)) throw e;
+        problem = "line " + n + " cannot be read: " + e.message + ".";
+      }
+    }
+    if (problem === null && result === null) {
+      problem =
+        "the replay ends without its result line: the match was cut short or the file is incomplete.";
+    }
+    if (ticks.length === 0) {
+      throw new ReplayError("The replay holds no readable tick" + (problem ? "; " + problem : "."));
+    }
+    return { header, ticks, result, problem };
   }
-  if (problem === null && result === null) {
-    problem = "the replay ends without its result line: the match was cut short or the file is incomplete.";
+
+  // The page's replay; throws ReplayError when it cannot be shown at all.
+  function readEmbedded() {
+    return parse(decodeEmbedded("replay-data", "replay"));
   }
-  if (ticks.length === 0) {
-    throw new ReplayError("The replay holds no readable tick" + (problem ? "; " + problem : "."));
-  }
-  return { header, ticks, result, problem };
-}
+
+  return Object.freeze({
+    ReplayError,
+    decodeEmbedded,
+    readEmbedded,
+    isNumber,
+    isPoint,
+    need,
+    pointList,
+  });
+})();

@@ -31,9 +31,14 @@ const runs = Number(args.runs);
 fs.mkdirSync(args.work, { recursive: true });
 
 const readLines = (file) =>
-  fs.readFileSync(file, "utf8").split("\n").filter((l) => l.trim() !== "");
-const replayTicks = readLines(args.replay).map((l) => JSON.parse(l))
-  .filter((r) => r.type === "tick").map((r) => r.tick);
+  fs
+    .readFileSync(file, "utf8")
+    .split("\n")
+    .filter((l) => l.trim() !== "");
+const replayTicks = readLines(args.replay)
+  .map((l) => JSON.parse(l))
+  .filter((r) => r.type === "tick")
+  .map((r) => r.tick);
 const fixture = readLines(args.explanations).map((l) => JSON.parse(l));
 const seatLines = fixture.filter((o) => o.type === "seat");
 const turns = fixture.filter((o) => o.type === "turn");
@@ -79,16 +84,24 @@ const context = await chromium.launchPersistentContext(profile, {
   executablePath: CHROMIUM,
   headless: true,
   viewport: { width: 1440, height: 900 },
-  args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-    "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  args: [
+    "--headless",
+    "--no-sandbox",
+    "--disable-gpu",
+    "--no-first-run",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+  ],
 });
 
 async function firstFrame(html) {
   const page = await context.newPage();
   await page.goto(pathToFileURL(html).href);
   await page.waitForFunction(() => performance.getEntriesByName("tamo-first-frame").length > 0);
-  const ms = await page.evaluate(() =>
-    performance.getEntriesByName("tamo-first-frame")[0].startTime);
+  const ms = await page.evaluate(
+    () => performance.getEntriesByName("tamo-first-frame")[0].startTime,
+  );
   const problems = await page.evaluate(() => window.tamoViewer.state().explainProblems.length);
   await page.close();
   if (problems) throw new Error(html + ": " + problems + " explanation lines skipped");
@@ -98,20 +111,37 @@ async function firstFrame(html) {
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const mb = (bytes) => (bytes / 1e6).toFixed(2);
 const basePage = { size: 0 };
-console.log("explanations  explain MB  page MB  page growth per explain MB  " +
-  "first frame ms (median of " + runs + ", min-max)");
+console.log(
+  "explanations  explain MB  page MB  page growth per explain MB  " +
+    "first frame ms (median of " +
+    runs +
+    ", min-max)",
+);
 for (const c of cases) {
   const html = makePage(c);
   const pageSize = fs.statSync(html).size;
   const explainSize = c.text === null ? 0 : Buffer.byteLength(c.text);
   if (c.text === null) basePage.size = pageSize;
-  await firstFrame(html);  // warm-up
+  await firstFrame(html); // warm-up
   const times = [];
   for (let k = 0; k < runs; k++) times.push(await firstFrame(html));
   const growth = explainSize ? ((pageSize - basePage.size) / explainSize).toFixed(3) : "-";
-  console.log([c.name.padEnd(12), mb(explainSize).padStart(10), mb(pageSize).padStart(8),
-    growth.padStart(27), (median(times).toFixed(0) + " (" + Math.min(...times).toFixed(0) + "-" +
-      Math.max(...times).toFixed(0) + ")").padStart(16)].join("  "));
+  console.log(
+    [
+      c.name.padEnd(12),
+      mb(explainSize).padStart(10),
+      mb(pageSize).padStart(8),
+      growth.padStart(27),
+      (
+        median(times).toFixed(0) +
+        " (" +
+        Math.min(...times).toFixed(0) +
+        "-" +
+        Math.max(...times).toFixed(0) +
+        ")"
+      ).padStart(16),
+    ].join("  "),
+  );
 }
 await context.close();
 fs.rmSync(profile, { recursive: true, force: true });

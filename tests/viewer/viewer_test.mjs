@@ -16,7 +16,9 @@ let chromium;
 try {
   ({ chromium } = await import("playwright-core"));
 } catch {
-  console.error("playwright-core is missing: run scripts/install-deps (it runs `npm ci` in tests/viewer)");
+  console.error(
+    "playwright-core is missing: run scripts/install-deps (it runs `npm ci` in tests/viewer)",
+  );
   process.exit(1);
 }
 
@@ -37,7 +39,10 @@ const CHROMIUM = process.env.CHROMIUM || "/usr/bin/chromium";
 const PIXEL_TOLERANCE = 1.5;
 
 const replayText = fs.readFileSync(args.replay, "utf8");
-const records = replayText.split("\n").filter((l) => l.trim() !== "").map((l) => JSON.parse(l));
+const records = replayText
+  .split("\n")
+  .filter((l) => l.trim() !== "")
+  .map((l) => JSON.parse(l));
 const header = records[0];
 const ticks = records.filter((r) => r.type === "tick");
 assert.equal(header.type, "header", "the test replay must start with its header");
@@ -69,8 +74,16 @@ before(async () => {
     executablePath: CHROMIUM,
     headless: true,
     viewport: { width: 1440, height: 900 },
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-      "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+    args: [
+      "--headless",
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
   });
 });
 after(async () => {
@@ -83,7 +96,9 @@ async function open(html) {
   const page = await context.newPage();
   const errors = [];
   const requests = [];
-  page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
+  page.on("console", (m) => {
+    if (m.type() === "error") errors.push(m.text());
+  });
   page.on("pageerror", (e) => errors.push(e.message));
   page.on("request", (r) => requests.push(r.url()));
   await page.goto(pathToFileURL(html).href);
@@ -100,28 +115,37 @@ function assertQuiet(opened) {
 const viewerState = (page) => page.evaluate(() => window.tamoViewer.state());
 
 // Where each hero is drawn, in screen pixels, next to where the replay says it stands, mapped
-// through the drawn arena disk (radius `arena_radius` around the origin, y pointing up).
-async function assertHeroesAt(page, k) {
+// through the drawn arena disk (radius `arenaRadius` around the origin, y pointing up).
+async function assertHeroesAt(page, k, arenaRadius = header.arena_radius) {
   const drawn = await page.evaluate(() => {
     const disk = document.getElementById("arena-disk").getBoundingClientRect();
     return {
       disk: { cx: disk.x + disk.width / 2, cy: disk.y + disk.height / 2, width: disk.width },
       heroes: [...document.querySelectorAll("#arena .hero")].map((g) => {
         const b = g.querySelector(".body").getBoundingClientRect();
-        return { seat: Number(g.dataset.seat), hero: Number(g.dataset.hero), x: b.x + b.width / 2, y: b.y + b.height / 2 };
+        return {
+          seat: Number(g.dataset.seat),
+          hero: Number(g.dataset.hero),
+          x: b.x + b.width / 2,
+          y: b.y + b.height / 2,
+        };
       }),
     };
   });
-  const scale = drawn.disk.width / (2 * header.arena_radius);
-  const expected = ticks[k].teams.flatMap((t, seat) => t.heroes.map((h, hero) => ({ seat, hero, pos: h.pos })));
+  const scale = drawn.disk.width / (2 * arenaRadius);
+  const expected = ticks[k].teams.flatMap((t, seat) =>
+    t.heroes.map((h, hero) => ({ seat, hero, pos: h.pos })),
+  );
   assert.equal(drawn.heroes.length, expected.length);
   for (const e of expected) {
     const d = drawn.heroes.find((h) => h.seat === e.seat && h.hero === e.hero);
     assert.ok(d, "no shape for hero " + e.seat + "/" + e.hero);
     const x = drawn.disk.cx + e.pos[0] * scale;
     const y = drawn.disk.cy - e.pos[1] * scale;
-    assert.ok(Math.abs(d.x - x) < PIXEL_TOLERANCE && Math.abs(d.y - y) < PIXEL_TOLERANCE,
-      `tick ${ticks[k].tick} hero ${e.seat}/${e.hero}: drawn at (${d.x}, ${d.y}), expected (${x}, ${y})`);
+    assert.ok(
+      Math.abs(d.x - x) < PIXEL_TOLERANCE && Math.abs(d.y - y) < PIXEL_TOLERANCE,
+      `tick ${ticks[k].tick} hero ${e.seat}/${e.hero}: drawn at (${d.x}, ${d.y}), expected (${x}, ${y})`,
+    );
   }
 }
 
@@ -142,13 +166,17 @@ test("the recorded match is drawn with every shape of the replay and no error", 
   const opened = await open(goodPage);
   const { page } = opened;
   const count = (sel) => page.locator(sel).count();
-  assert.equal(await count("#arena .hero"), ticks[0].teams.reduce((n, t) => n + t.heroes.length, 0));
+  assert.equal(
+    await count("#arena .hero"),
+    ticks[0].teams.reduce((n, t) => n + t.heroes.length, 0),
+  );
   assert.equal(await count("#arena .obstacle"), header.obstacles.length);
   assert.equal(await count("#arena .home"), header.homes.length);
   assert.equal(await count("#arena .extra"), ticks[0].extra_points.length);
   // Both registered names, told apart even when the two agents registered the same one.
   const shown = [await page.textContent("#team0 .name"), await page.textContent("#team1 .name")];
-  for (const seat of [0, 1]) assert.ok(shown[seat].startsWith(header.teams[seat].team_name), shown[seat]);
+  for (const seat of [0, 1])
+    assert.ok(shown[seat].startsWith(header.teams[seat].team_name), shown[seat]);
   assert.notEqual(shown[0], shown[1]);
   assert.equal(await page.isVisible("#banner"), false, "a complete replay needs no warning");
   const s = await viewerState(page);
@@ -169,8 +197,15 @@ test("the slider, the step keys and the event log show the chosen tick", async (
   }
   await page.locator("#tick-slider").fill(String(mid));
   const keys = [
-    ["ArrowRight", mid + 1], ["ArrowLeft", mid], ["ArrowLeft", mid - 1], ["Shift+ArrowRight", mid + 9],
-    ["Shift+ArrowLeft", mid - 1], ["End", last], ["ArrowRight", last], ["Home", 0], ["ArrowLeft", 0],
+    ["ArrowRight", mid + 1],
+    ["ArrowLeft", mid],
+    ["ArrowLeft", mid - 1],
+    ["Shift+ArrowRight", mid + 9],
+    ["Shift+ArrowLeft", mid - 1],
+    ["End", last],
+    ["ArrowRight", last],
+    ["Home", 0],
+    ["ArrowLeft", 0],
   ];
   for (const [key, k] of keys) {
     await page.keyboard.press(key);
@@ -219,12 +254,31 @@ test("hovering and clicking a hero show its fields; a screenshot of the busiest 
   const opened = await open(goodPage);
   const { page } = opened;
   // A hero that stands clear of the others, so that the pointer reaches it and nothing else.
-  const clear = (k, seat, i) => ticks[k].teams.every((t, s) => t.heroes.every((h, j) =>
-    (s === seat && j === i) || Math.hypot(h.pos[0] - ticks[k].teams[seat].heroes[i].pos[0],
-      h.pos[1] - ticks[k].teams[seat].heroes[i].pos[1]) > 150));
+  const clear = (k, seat, i) =>
+    ticks[k].teams.every((t, s) =>
+      t.heroes.every(
+        (h, j) =>
+          (s === seat && j === i) ||
+          Math.hypot(
+            h.pos[0] - ticks[k].teams[seat].heroes[i].pos[0],
+            h.pos[1] - ticks[k].teams[seat].heroes[i].pos[1],
+          ) > 150,
+      ),
+    );
   let pick = null;
-  for (let n = 0, k = Math.floor(ticks.length / 2); n < ticks.length && !pick; n++, k = (k + 1) % ticks.length) {
-    for (const [seat, i] of [[1, 2], [0, 1], [1, 0], [0, 2], [1, 1], [0, 0]]) {
+  for (
+    let n = 0, k = Math.floor(ticks.length / 2);
+    n < ticks.length && !pick;
+    n++, k = (k + 1) % ticks.length
+  ) {
+    for (const [seat, i] of [
+      [1, 2],
+      [0, 1],
+      [1, 0],
+      [0, 2],
+      [1, 1],
+      [0, 0],
+    ]) {
       if (!pick && clear(k, seat, i)) pick = { k, seat, i };
     }
   }
@@ -240,11 +294,17 @@ test("hovering and clicking a hero show its fields; a screenshot of the busiest 
   await shape.click();
   const fields = await page.textContent("#hero-fields");
   const fmt = (v) => (Number.isInteger(v) ? String(v) : v.toFixed(1));
-  assert.ok(fields.includes(`(${fmt(hero.pos[0])}, ${fmt(hero.pos[1])})`), "position missing: " + fields);
+  assert.ok(
+    fields.includes(`(${fmt(hero.pos[0])}, ${fmt(hero.pos[1])})`),
+    "position missing: " + fields,
+  );
   assert.ok(fields.includes(name));
   assert.deepEqual((await viewerState(page)).selected, [seat, i]);
   // The artifact shows the busiest tick, with the hero still selected.
-  const busiest = ticks.reduce((best, t, n) => (t.events.length >= ticks[best].events.length ? n : best), 0);
+  const busiest = ticks.reduce(
+    (best, t, n) => (t.events.length >= ticks[best].events.length ? n : best),
+    0,
+  );
   await page.locator("#tick-slider").fill(String(busiest));
   await page.mouse.move(5, 5);
   fs.mkdirSync(path.dirname(args.screenshot), { recursive: true });
@@ -260,11 +320,30 @@ test("damaged replays show a clear message", async () => {
   badTick.teams[0].heroes[1].pos = "here";
   const cases = [
     { name: "empty", text: "", fatal: /empty/ },
-    { name: "not-a-replay", text: "this is not a replay\n", fatal: /header \(line 1\).*not valid JSON/ },
+    {
+      name: "not-a-replay",
+      text: "this is not a replay\n",
+      fatal: /header \(line 1\).*not valid JSON/,
+    },
     { name: "no-header", text: replayLines.slice(1).join("\n") + "\n", fatal: /header \(line 1\)/ },
-    { name: "cut-mid-line", text: replayLines.slice(0, 6).join("\n") + "\n" + cut, banner: /line 7.*ends in the middle/, shown: 5 },
-    { name: "bad-field", text: [replayLines[0], replayLines[1], JSON.stringify(badTick)].join("\n") + "\n", banner: /line 3.*heroes\[1\]\.pos/, shown: 1 },
-    { name: "no-result", text: replayLines.slice(0, 11).join("\n") + "\n", banner: /without its result line/, shown: 10 },
+    {
+      name: "cut-mid-line",
+      text: replayLines.slice(0, 6).join("\n") + "\n" + cut,
+      banner: /line 7.*ends in the middle/,
+      shown: 5,
+    },
+    {
+      name: "bad-field",
+      text: [replayLines[0], replayLines[1], JSON.stringify(badTick)].join("\n") + "\n",
+      banner: /line 3.*heroes\[1\]\.pos/,
+      shown: 1,
+    },
+    {
+      name: "no-result",
+      text: replayLines.slice(0, 11).join("\n") + "\n",
+      banner: /without its result line/,
+      shown: 10,
+    },
   ];
   for (const c of cases) {
     const opened = await open(makePage(c.name, c.text));
@@ -284,7 +363,8 @@ test("damaged replays show a clear message", async () => {
 });
 
 test("text in a replay cannot add markup or script to the page", async () => {
-  const hostile = "</script><script>window.__injected=1</script><img src=x onerror=\"window.__injected=2\">";
+  const hostile =
+    '</script><script>window.__injected=1</script><img src=x onerror="window.__injected=2">';
   const h = JSON.parse(replayLines[0]);
   h.teams[0].team_name = hostile;
   h.teams[1].hero_names[0] = "<b>bold</b>\u2028&amp;";
@@ -295,6 +375,79 @@ test("text in a replay cannot add markup or script to the page", async () => {
   assert.equal(await page.textContent("#team0 .name"), hostile);
   assert.equal(await page.locator("#topbar b, #side b").count(), 0);
   assert.equal((await viewerState(page)).count, ticks.length);
+  assertQuiet(opened);
+  await page.close();
+});
+
+test("the arena's sizes are the header's, and the game's where the header has none", async () => {
+  // The game's sizes (docs/game.md) stand in for the ones a header leaves out.
+  const game = { arena_radius: 1200, obstacle_radius: 100, home_radius: 150 };
+  const cases = [
+    { name: "sizes-given", sizes: { arena_radius: 1500, obstacle_radius: 120, home_radius: 180 } },
+    { name: "sizes-missing", sizes: {}, leftOut: Object.keys(game) },
+  ];
+  for (const c of cases) {
+    const h = { ...JSON.parse(replayLines[0]), ...c.sizes };
+    for (const key of c.leftOut || []) delete h[key];
+    const expected = { ...game, ...c.sizes };
+    const opened = await open(
+      makePage(c.name, [JSON.stringify(h), ...replayLines.slice(1)].join("\n") + "\n"),
+    );
+    const { page } = opened;
+    const radii = (sel) => page.$$eval(sel, (all) => all.map((e) => Number(e.getAttribute("r"))));
+    assert.deepEqual(await radii("#arena-disk"), [expected.arena_radius], c.name);
+    const obstacles = h.obstacles.map(() => expected.obstacle_radius);
+    assert.deepEqual(await radii("#arena .obstacle"), obstacles, c.name);
+    assert.deepEqual(
+      await radii("#arena .home circle"),
+      [0, 1].map(() => expected.home_radius),
+    );
+    const legend = await page.textContent("#legend");
+    assert.ok(legend.includes("obstacle (" + expected.obstacle_radius + ")"), legend);
+    assert.ok(legend.includes("home (" + expected.home_radius + ")"), legend);
+    await assertHeroesAt(page, 0, expected.arena_radius);
+    assertQuiet(opened);
+    await page.close();
+  }
+});
+
+// The page's scripts as embed_page.cmake marks them in it, in their order.
+function pageScripts(html) {
+  const marks = fs.readFileSync(html, "utf8").matchAll(/^\/\/ ---- (\w+)\.js$/gm);
+  return [...marks].map((m) => m[1]);
+}
+
+test("each script shares only its one frozen namespace; the page adds one window property", async () => {
+  // `x.js` defines the namespace `X`; main.js starts the page and defines none.
+  const scripts = pageScripts(goodPage);
+  assert.ok(scripts.length > 2 && scripts[scripts.length - 1] === "main", scripts.join());
+  const namespaces = scripts.slice(0, -1).map((n) => n[0].toUpperCase() + n.slice(1));
+
+  const opened = await open(goodPage);
+  const { page } = opened;
+  const cdp = await context.newCDPSession(page);
+  const { names } = await cdp.send("Runtime.globalLexicalScopeNames");
+  assert.deepEqual(names.slice().sort(), namespaces.slice().sort(), "top-level names");
+  const kinds = await page.evaluate(
+    "[" + names.map((n) => `typeof ${n} === "object" && Object.isFrozen(${n})`).join(",") + "]",
+  );
+  assert.deepEqual(
+    kinds,
+    names.map(() => true),
+    "every namespace a frozen object: " + names,
+  );
+
+  // Functions and `var`s at the top level of a script would show up on the window instead.
+  // An empty page from a file has the same browser's names to compare with.
+  const empty = path.join(args.work, "empty.html");
+  fs.writeFileSync(empty, "<!DOCTYPE html><title>empty</title>\n");
+  const blank = await context.newPage();
+  await blank.goto(pathToFileURL(empty).href);
+  const windowNames = (p) => p.evaluate(() => Object.getOwnPropertyNames(window));
+  const before = new Set(await windowNames(blank));
+  await blank.close();
+  const added = (await windowNames(page)).filter((n) => !before.has(n));
+  assert.deepEqual(added, ["tamoViewer"]);
   assertQuiet(opened);
   await page.close();
 });
@@ -319,7 +472,10 @@ test("tamo_view writes next to the replay and fails clearly on unreadable input"
 // ---- explanations: the overlay, the "Why" panel, the routes toggle and the strip lanes.
 
 function readJsonl(file) {
-  const lines = fs.readFileSync(file, "utf8").split("\n").filter((l) => l.trim() !== "");
+  const lines = fs
+    .readFileSync(file, "utf8")
+    .split("\n")
+    .filter((l) => l.trim() !== "");
   return lines.map((l) => JSON.parse(l));
 }
 
@@ -341,18 +497,23 @@ const explained = args.explained.map((pair, n) => {
     ticks: records.filter((r) => r.type === "tick"),
     seats: lines.filter((l) => l.type === "seat"),
     turns: lines.filter((l) => l.type === "turn"),
-    explainLines: fs.readFileSync(explainPath, "utf8").split("\n").filter((l) => l !== ""),
+    explainLines: fs
+      .readFileSync(explainPath, "utf8")
+      .split("\n")
+      .filter((l) => l !== ""),
     html: makeExplainedPage("explained-" + n, replayPath, explainPath),
   };
 });
 
 // Every explained hero turn that the replay shows, in the order of the explanations.
-const heroTurns = explained.flatMap((ex) => ex.turns.flatMap((turn) => {
-  const index = ex.ticks.findIndex((t) => t.tick === turn.tick);
-  if (index < 0 || !ex.ticks[index].teams[turn.seat].answered) return [];
-  const frame = ex.ticks[index];
-  return turn.heroes.map((h, hero) => ({ ex, turn, index, seat: turn.seat, hero, h, frame }));
-}));
+const heroTurns = explained.flatMap((ex) =>
+  ex.turns.flatMap((turn) => {
+    const index = ex.ticks.findIndex((t) => t.tick === turn.tick);
+    if (index < 0 || !ex.ticks[index].teams[turn.seat].answered) return [];
+    const frame = ex.ticks[index];
+    return turn.heroes.map((h, hero) => ({ ex, turn, index, seat: turn.seat, hero, h, frame }));
+  }),
+);
 
 function pick(what, test) {
   const found = heroTurns.find(test);
@@ -373,27 +534,36 @@ async function selectHero(page, index, seat, hero) {
 }
 
 // The selected hero's overlay as drawn, in world units (the drawing flips y).
-const drawnOverlay = (page) => page.evaluate(() => {
-  const all = (sel) => [...document.querySelectorAll("#arena .explain-hero " + sel)];
-  const moveCount = (e) => (e.getAttribute("d").match(/M/g) || []).length;
-  const moves = (paths) => paths.reduce((n, e) => n + moveCount(e), 0);
-  const at = (e, x, y) => [Number(e.getAttribute(x)), -Number(e.getAttribute(y))];
-  const line = (e) => [...at(e, "x1", "y1"), ...at(e, "x2", "y2")];
-  const route = all(".explain-route")[0];
-  return {
-    nodes: moves(all(".explain-node")),
-    rays: moves(all(".explain-ray")),
-    blockers: all(".explain-blocker").map((c) =>
-      [...at(c, "cx", "cy"), Number(c.getAttribute("r"))]),
-    route: route ? route.getAttribute("points").trim().split(/\s+/).map((p) => {
-      const [x, y] = p.split(",").map(Number);
-      return [x, -y];
-    }) : null,
-    held: all(".explain-held").map(line),
-    rival: all(".explain-rival").map(line),
-    labels: all(".explain-label").map((t) => t.textContent),
-  };
-});
+const drawnOverlay = (page) =>
+  page.evaluate(() => {
+    const all = (sel) => [...document.querySelectorAll("#arena .explain-hero " + sel)];
+    const moveCount = (e) => (e.getAttribute("d").match(/M/g) || []).length;
+    const moves = (paths) => paths.reduce((n, e) => n + moveCount(e), 0);
+    const at = (e, x, y) => [Number(e.getAttribute(x)), -Number(e.getAttribute(y))];
+    const line = (e) => [...at(e, "x1", "y1"), ...at(e, "x2", "y2")];
+    const route = all(".explain-route")[0];
+    return {
+      nodes: moves(all(".explain-node")),
+      rays: moves(all(".explain-ray")),
+      blockers: all(".explain-blocker").map((c) => [
+        ...at(c, "cx", "cy"),
+        Number(c.getAttribute("r")),
+      ]),
+      route: route
+        ? route
+            .getAttribute("points")
+            .trim()
+            .split(/\s+/)
+            .map((p) => {
+              const [x, y] = p.split(",").map(Number);
+              return [x, -y];
+            })
+        : null,
+      held: all(".explain-held").map(line),
+      rival: all(".explain-rival").map(line),
+      labels: all(".explain-label").map((t) => t.textContent),
+    };
+  });
 
 const samePoint = (a, b) => a[0] === b[0] && a[1] === b[1];
 const num = (n) => n.toLocaleString("en-US");
@@ -414,14 +584,20 @@ function expectedBadge(s) {
 test("a hero's search is drawn: tree nodes, route to its target, blockers, badge", async () => {
   // The route ends where the hero was sent when it was neither held nor sent to strike, and
   // the command it really sent is the recomputed one.
-  const differs = (c) => c.ex.seats.some((s) => s.seat === c.seat &&
-    s.differing_ticks.includes(c.turn.tick));
-  const plain = (c) => c.h.search && c.h.search.tree && c.h.held_with === -1 &&
-    c.h.close === null && !differs(c);
+  const differs = (c) =>
+    c.ex.seats.some((s) => s.seat === c.seat && s.differing_ticks.includes(c.turn.tick));
+  const plain = (c) =>
+    c.h.search && c.h.search.tree && c.h.held_with === -1 && c.h.close === null && !differs(c);
   const cases = [
     pick("a found route", (c) => plain(c) && c.h.search.end === "found"),
-    pick("a search at its node limit, thinned", (c) => c.h.search && c.h.search.tree &&
-      c.h.search.end === "limit" && c.h.search.tree.drawn < c.h.search.nodes),
+    pick(
+      "a search at its node limit, thinned",
+      (c) =>
+        c.h.search &&
+        c.h.search.tree &&
+        c.h.search.end === "limit" &&
+        c.h.search.tree.drawn < c.h.search.nodes,
+    ),
   ];
   for (const c of cases) {
     const opened = await open(c.ex.html);
@@ -432,7 +608,11 @@ test("a hero's search is drawn: tree nodes, route to its target, blockers, badge
     const s = c.h.search;
     assert.equal(drawn.nodes, s.tree.drawn, what + ": tree nodes");
     assert.equal(drawn.rays, s.tree.drawn - 1, what + ": one ray per node but the goal");
-    assert.deepEqual(drawn.blockers, s.blockers.map((b) => [b[0], b[1], 100]), what + ": blockers");
+    assert.deepEqual(
+      drawn.blockers,
+      s.blockers.map((b) => [b[0], b[1], 100]),
+      what + ": blockers",
+    );
     // Where a recomputed command differs from the one played, the route ends at the
     // recomputed waypoint instead.
     const target = plain(c) ? c.frame.teams[c.seat].heroes[c.hero].target : s.waypoint;
@@ -462,7 +642,8 @@ test("a hero's search is drawn: tree nodes, route to its target, blockers, badge
 
 test("a deadlock hold is drawn between the pair, the chosen rival as an arrow", async () => {
   const held = pick("a held hero", (c) => c.h.held_with >= 0);
-  const chosen = heroTurns.find((c) => c.h.rival >= 0 && c.h.close) ||
+  const chosen =
+    heroTurns.find((c) => c.h.rival >= 0 && c.h.close) ||
     pick("a chosen rival", (c) => c.h.rival >= 0);
   for (const c of [held, chosen]) {
     const opened = await open(c.ex.html);
@@ -498,8 +679,11 @@ test("a deadlock hold is drawn between the pair, the chosen rival as an arrow", 
 });
 
 test("the routes toggle draws the route of every explained hero at the shown tick", async () => {
-  const searched = (c) => c.ex.turns.filter((t) => t.tick === c.turn.tick).flatMap((t) => t.heroes)
-    .filter((h) => h.search).length;
+  const searched = (c) =>
+    c.ex.turns
+      .filter((t) => t.tick === c.turn.tick)
+      .flatMap((t) => t.heroes)
+      .filter((h) => h.search).length;
   const c = pick("a tick with two routes", (c) => searched(c) >= 2);
   const routes = searched(c);
   const opened = await open(c.ex.html);
@@ -532,16 +716,27 @@ test("a strip lane per explained seat: limit and differing ticks; differ events"
       };
       const covered = (g, kind) => [...g.querySelectorAll(".strip-explain." + kind)].flatMap(run);
       return [...document.querySelectorAll("#strip .strip-explain-lane")].map((g) => ({
-        seat: Number(g.dataset.seat), limit: covered(g, "limit"), differ: covered(g, "differ"),
+        seat: Number(g.dataset.seat),
+        limit: covered(g, "limit"),
+        differ: covered(g, "differ"),
       }));
     });
-    assert.deepEqual(lanes.map((l) => l.seat), ex.seats.map((s) => s.seat).sort());
+    assert.deepEqual(
+      lanes.map((l) => l.seat),
+      ex.seats.map((s) => s.seat).sort(),
+    );
     const indexOf = (tick) => ex.ticks.findIndex((t) => t.tick === tick);
     const shownIndices = (tickList) =>
-      tickList.map(indexOf).filter((k) => k >= 0).sort((a, b) => a - b);
+      tickList
+        .map(indexOf)
+        .filter((k) => k >= 0)
+        .sort((a, b) => a - b);
     for (const lane of lanes) {
-      const atLimit = ex.turns.filter((t) => t.seat === lane.seat &&
-        t.heroes.some((h) => h.search && h.search.end === "limit")).map((t) => t.tick);
+      const atLimit = ex.turns
+        .filter(
+          (t) => t.seat === lane.seat && t.heroes.some((h) => h.search && h.search.end === "limit"),
+        )
+        .map((t) => t.tick);
       const differing = ex.seats.find((s) => s.seat === lane.seat).differing_ticks;
       assert.deepEqual(lane.limit, shownIndices(atLimit), "limit ticks of seat " + lane.seat);
       assert.deepEqual(lane.differ, shownIndices(differing), "differing of seat " + lane.seat);
@@ -559,8 +754,13 @@ test("a strip lane per explained seat: limit and differing ticks; differ events"
 });
 
 test("at a tick its seat did not answer in time, a hero has no explanation", async () => {
-  const missed = explained.flatMap((ex) => ex.seats.flatMap((info) => ex.ticks.flatMap((t, index) =>
-    (t.teams[info.seat].answered ? [] : [{ ex, seat: info.seat, index, tick: t.tick }]))));
+  const missed = explained.flatMap((ex) =>
+    ex.seats.flatMap((info) =>
+      ex.ticks.flatMap((t, index) =>
+        t.teams[info.seat].answered ? [] : [{ ex, seat: info.seat, index, tick: t.tick }],
+      ),
+    ),
+  );
   assert.ok(missed.length > 0, "no explained seat missed a deadline");
   const m = missed[0];
   const opened = await open(m.ex.html);
@@ -593,12 +793,15 @@ test("a page without explanations shows none of their parts", async () => {
 });
 
 test("damaged explanation lines are skipped with a warning; the rest still shows", async () => {
-  const c = pick("a found route", (c) => c.h.search && c.h.search.end === "found" &&
-    c.h.search.tree);
+  const c = pick(
+    "a found route",
+    (c) => c.h.search && c.h.search.end === "found" && c.h.search.tree,
+  );
   const lines = c.ex.explainLines.slice();
   // Three other turn lines: one with a tree whose last node names a parent not drawn, one cut
   // in the middle, one with a field of the wrong type.
-  const others = lines.map((l, k) => k)
+  const others = lines
+    .map((l, k) => k)
     .filter((k) => JSON.parse(lines[k]).type === "turn" && !isTurnOf(lines[k], c));
   const hasTree = (k) => JSON.parse(lines[k]).heroes.some((h) => h.search && h.search.tree);
   const wrongTree = others.findLast(hasTree);
@@ -660,8 +863,8 @@ test("damaged explanation lines are skipped with a warning; the rest still shows
 
 test("text in explanations cannot add markup or script to the page", async () => {
   const c = pick("a hero with a search", (c) => c.h.search);
-  const hostile = "</script><script>window.__injected=1</script>" +
-    "<img src=x onerror=\"window.__injected=2\">";
+  const hostile =
+    "</script><script>window.__injected=1</script>" + '<img src=x onerror="window.__injected=2">';
   const lines = c.ex.explainLines.map((l) => {
     const o = JSON.parse(l);
     if (o.type === "seat") o.edition = hostile;

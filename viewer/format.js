@@ -1,0 +1,27 @@
+// Values as the page writes them: numbers, points, counts, and any value at all (a field of
+// the wrong type, say) as short JSON.
+/* exported Format */
+const Format = (() => {
+  "use strict";
+
+  function describe(v) {
+    const text = JSON.stringify(v);
+    if (text === undefined) return String(v);
+    return text.length > 40 ? text.slice(0, 37) + "..." : text;
+  }
+
+  function number(v) {
+    return Number.isInteger(v) ? String(v) : Number(v).toFixed(1);
+  }
+
+  function point(p) {
+    return p ? "(" + number(p[0]) + ", " + number(p[1]) + ")" : "none";
+  }
+
+  // "1 node", "1,234 nodes".
+  function count(n, what) {
+    return n.toLocaleString("en-US") + " " + what + (n === 1 ? "" : "s");
+  }
+
+  return Object.freeze({ describe, number, point, count });
+})();
