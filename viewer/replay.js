@@ -80,8 +80,11 @@ const Replay = (() => {
     const names = Array.isArray(t.hero_names) ? t.hero_names : [];
     const heroNames = [];
     for (let i = 0; i < Rules.HEROES_PER_TEAM; i++) heroNames.push(stringOr(names[i], ""));
+    // The organiser's name for the agent when it gave one, the registered name beside it.
+    const registered = stringOr(t.team_name, "") || "seat " + seat;
+    const label = stringOr(t.label, "");
     return {
-      name: stringOr(t.team_name, "") || "seat " + seat,
+      name: label ? label + " (" + registered + ")" : registered,
       heroNames,
       agent: stringOr(t.agent, ""),
       contact: stringOr(t.contact, ""),

@@ -411,6 +411,19 @@ test("the arena's sizes are the header's, and the game's where the header has no
   }
 });
 
+test("the organiser's names for the agents are the page's, the registered names beside them", async () => {
+  const h = JSON.parse(replayLines[0]);
+  h.teams[0].label = "under test";
+  const opened = await open(
+    makePage("labels", [JSON.stringify(h), ...replayLines.slice(1)].join("\n") + "\n"),
+  );
+  const registered = h.teams.map((t) => t.team_name || "");
+  const title = await opened.page.title();
+  assert.ok(title.startsWith("under test (" + registered[0] + ") vs " + registered[1]), title);
+  assertQuiet(opened);
+  await opened.page.close();
+});
+
 // The page's scripts as embed_page.cmake marks them in it, in their order.
 function pageScripts(html) {
   const marks = fs.readFileSync(html, "utf8").matchAll(/^\/\/ ---- (\w+)\.js$/gm);
