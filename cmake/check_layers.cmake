@@ -17,6 +17,7 @@ set(layers
   "apps/agent|link/ tactics/"
   "apps/command_line|apps/command_line/"
   "apps/decide|apps/decide/ apps/command_line/ explain/ json/ link/ nav/waypoint.h nav/search_constants.h tactics/ platform/"
+  "apps/view|apps/view/ apps/command_line/ viewer/ explain/ json/ link/ tactics/ nav/waypoint.h nav/search_constants.h"
   "apps/match|apps/match/ apps/command_line/ host/match/ host/game/ host/series/ json/ link/ tactics/ explain/ platform/")
 
 set(problems "")

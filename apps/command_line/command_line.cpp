@@ -11,8 +11,9 @@ const CommandOption* find_option(const CommandLine& line, const char* name) {
     return nullptr;
 }
 
+// "--name" or "-o"; a lone "-" is an operand.
 bool is_option(const char* word) {
-    return std::strncmp(word, "--", 2) == 0;
+    return word[0] == '-' && word[1] != '\0';
 }
 
 }  // namespace

@@ -906,5 +906,5 @@ test("tamo_view --explanations fails clearly on an unreadable file", () => {
   assert.equal(fs.existsSync(never), false);
   const noValue = tamoView(args.replay, "--explanations");
   assert.equal(noValue.status, 2);
-  assert.match(noValue.stderr, /--explanations needs a value/);
+  assert.match(noValue.stderr, /missing value after --explanations/);
 });

@@ -1,20 +1,18 @@
-// tamo_view REPLAY.jsonl [-o FILE] [--explain SEAT=EDITION,...] [--save-explanations FILE]
-//           [--explanations FILE]: makes the browser page of a recorded match. Without -o the
-// page goes next to the replay, with the extension .html.
+// tamo_view: makes the browser page of a recorded match, with the reasoning of our editions'
+// seats recomputed and embedded when asked. Exit code 0 with the page's path printed; 1 when
+// a file cannot be read or written; 2 for a command line it does not understand.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "apps/command_line/command_line.h"
 #include "explain/replay_explanation.h"
 #include "viewer/replay_html.h"
 
 namespace {
-
-constexpr char usage_line[] =
-    "usage: tamo_view REPLAY.jsonl [-o FILE] [--explain SEAT=EDITION[,SEAT=EDITION]]\n"
-    "                 [--save-explanations FILE] [--explanations FILE]\n";
 
 struct Options {
     std::string replay;
@@ -24,17 +22,9 @@ struct Options {
     std::string explanations;  // path of a ready explain.jsonl to embed
 };
 
-// The options that take a value, and where each one's value goes.
-struct ValueOption {
-    const char* name;
-    std::string Options::*value;
-};
-constexpr ValueOption value_options[] = {
-    {"-o", &Options::page},
-    {"--explain", &Options::explain},
-    {"--save-explanations", &Options::save},
-    {"--explanations", &Options::explanations},
-};
+Options& as_options(void* settings) {
+    return *static_cast<Options*>(settings);
+}
 
 // "0=homing,1=chase": each seat at most once, each edition one of ours.
 bool parse_explain(const std::string& text, std::optional<Edition> (&editions)[replay_seat_count]) {
@@ -52,6 +42,31 @@ bool parse_explain(const std::string& text, std::optional<Edition> (&editions)[r
         at = end + 1;
     }
 }
+
+// A text option's value, which may not be empty.
+bool take_text(std::string& into, const char* value) {
+    into = value;
+    return !into.empty();
+}
+
+const CommandOption options_table[] = {
+    {"-o", "FILE", "the page (default: beside the replay, replay.jsonl -> replay.html)",
+     [](void* o, const char* v) { return take_text(as_options(o).page, v); }},
+    {"--explain", "SEAT=EDITION[,SEAT=EDITION]",
+     "recompute those seats' reasoning (e.g. 0=homing,1=chase) from the state streams the\n"
+     "replay's header names, beside it, and embed it: the page then shows route searches,\n"
+     "tactic steps and holds; prints how many ticks' recorded commands differ",
+     [](void* o, const char* v) { return take_text(as_options(o).explain, v); }},
+    {"--save-explanations", "FILE", "also write what was recomputed, as explain.jsonl",
+     [](void* o, const char* v) { return take_text(as_options(o).save, v); }},
+    {"--explanations", "FILE", "embed a ready explain.jsonl instead of recomputing",
+     [](void* o, const char* v) { return take_text(as_options(o).explanations, v); }},
+};
+
+const CommandLine command_line{
+    "tamo_view", "REPLAY.jsonl",
+    "Writes a self-contained HTML page that plays the replay back in a browser.", options_table,
+    static_cast<int>(std::size(options_table))};
 
 // Recomputes the named seats' reasons from the streams beside the replay and says, per seat,
 // what came of it. False when the replay's header cannot be read.
@@ -87,53 +102,37 @@ bool explain(const Options& options, const std::optional<Edition> (&editions)[re
     return true;
 }
 
-int usage() {
-    std::fputs(usage_line, stderr);
-    return 2;
-}
-
-const ValueOption* find_value_option(const std::string& arg) {
-    for (const ValueOption& option : value_options) {
-        if (arg == option.name) return &option;
+// The whole command line, its operand and its exclusions; false with the problem.
+Parsed read_command_line(int argc, char** argv, Options& options,
+                         std::optional<Edition> (&editions)[replay_seat_count],
+                         std::string& problem) {
+    std::vector<std::string> operands;
+    const Parsed parsed = parse_command_line(command_line, argc, argv, &options, operands, problem);
+    if (parsed != Parsed::ok) return parsed;
+    if (operands.size() != 1) {
+        problem = operands.empty() ? "no replay given" : "more than one replay given";
+        return Parsed::bad;
     }
-    return nullptr;
+    options.replay = operands[0];
+    if (!options.explain.empty() && !options.explanations.empty()) {
+        problem = "--explain and --explanations exclude each other";
+        return Parsed::bad;
+    }
+    if (!options.explain.empty() && !parse_explain(options.explain, editions)) {
+        problem = "--explain wants SEAT=EDITION pairs, e.g. 0=homing,1=chase";
+        return Parsed::bad;
+    }
+    return Parsed::ok;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (const ValueOption* option = find_value_option(arg)) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "tamo_view: %s needs a value\n", option->name);
-                return usage();
-            }
-            options.*option->value = argv[++i];
-        } else if (arg == "-h" || arg == "--help") {
-            std::fputs(usage_line, stdout);
-            std::puts(
-                "Writes a self-contained HTML page that plays the replay back in a browser.\n"
-                "Without -o the page is written next to the replay (replay.jsonl -> "
-                "replay.html).\n"
-                "--explain 0=homing,1=chase recomputes the reasoning of those seats from the\n"
-                "state streams the replay's header names (beside it) and embeds it: the page\n"
-                "then shows route searches, tactic steps and holds; it also prints how many\n"
-                "ticks' recorded commands differ from the edition. --save-explanations FILE\n"
-                "writes what was recomputed as explain.jsonl. --explanations embeds a ready\n"
-                "explain.jsonl file instead.");
-            return 0;
-        } else if (!arg.empty() && arg[0] == '-') {
-            std::fprintf(stderr, "tamo_view: unknown option '%s'\n", arg.c_str());
-            return usage();
-        } else if (options.replay.empty()) {
-            options.replay = arg;
-        } else {
-            return usage();
-        }
-    }
-    if (options.replay.empty()) return usage();
+    std::optional<Edition> editions[replay_seat_count];
+    std::string problem;
+    const Parsed parsed = read_command_line(argc, argv, options, editions, problem);
+    if (parsed != Parsed::ok) return report_command_line(command_line, parsed, problem);
     std::string page = options.page;
     if (page.empty()) {
         page = std::filesystem::path(options.replay).replace_extension(".html").string();
@@ -147,21 +146,11 @@ int main(int argc, char** argv) {
                      options.replay.c_str());
         return 1;
     }
-    if (!options.explain.empty() && !options.explanations.empty()) {
-        std::fprintf(stderr, "tamo_view: --explain and --explanations exclude each other\n");
-        return usage();
-    }
     std::string explanations;
     if (!options.explanations.empty() && !read_whole_file(options.explanations, explanations)) {
         std::fprintf(stderr, "tamo_view: cannot read explanations '%s'\n",
                      options.explanations.c_str());
         return 1;
-    }
-    std::optional<Edition> editions[replay_seat_count];
-    if (!options.explain.empty() && !parse_explain(options.explain, editions)) {
-        std::fprintf(stderr,
-                     "tamo_view: --explain wants SEAT=EDITION pairs, e.g. 0=homing,1=chase\n");
-        return usage();
     }
     if (!options.explain.empty() && !explain(options, editions, explanations)) return 1;
     if (!options.save.empty()) {
