@@ -190,9 +190,3 @@ bool read_json(std::string_view text, JsonValue& value, std::string& problem) {
     problem = r.problem;
     return ok;
 }
-
-bool json_number(const JsonValue& value, double& number) {
-    if (value.kind != JsonValue::Kind::number) return false;
-    const char* end = value.text.data() + value.text.size();
-    return std::from_chars(value.text.data(), end, number).ptr == end;
-}

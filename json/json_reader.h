@@ -24,6 +24,3 @@ constexpr int json_max_depth = 64;
 // Parses `text`, which must hold one JSON value and nothing but white space around it.
 // False, with what is wrong and where in `problem`, for anything else.
 bool read_json(std::string_view text, JsonValue& value, std::string& problem);
-
-// A number as a double; false when `value` is not a number.
-bool json_number(const JsonValue& value, double& number);

@@ -3,11 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <string>
 
 #include "json/json_writer.h"
 
 namespace {
+
+// A number as a double; false when `value` is not a number.
+bool json_number(const JsonValue& value, double& number) {
+    if (value.kind != JsonValue::Kind::number) return false;
+    const char* end = value.text.data() + value.text.size();
+    return std::from_chars(value.text.data(), end, number).ptr == end;
+}
 
 TEST(JsonReader, ReadsWhatTheWriterWrites) {
     std::string text = "{";
