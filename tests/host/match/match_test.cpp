@@ -276,8 +276,9 @@ TEST(Match, SeriesPrintsALinePerGameAndOnlyPathsOnDisk) {
     EXPECT_NE(text.find("game 24/24  seed 12  chase "), std::string::npos) << text;
     EXPECT_NE(text.find("\nafter [10/24 games] homing "), std::string::npos) << text;
     EXPECT_EQ(text.find("replay:"), std::string::npos) << text;
-    EXPECT_NE(text.find("results: " + games + "/results.jsonl"), std::string::npos) << text;
-    EXPECT_TRUE(fs::exists(games + "/results.jsonl"));
+    const std::string results = (fs::path(games) / "results.jsonl").string();
+    EXPECT_NE(text.find("results: " + results), std::string::npos) << text;
+    EXPECT_TRUE(fs::exists(results));
 
     const std::string faulty = fake_agent("exits");
     ASSERT_EQ(run_program(TAMO_MATCH,

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "host/match/agent_files.h"
+#include "json/json_writer.h"
+
 namespace {
 
 MatchReport game(const char* seat0, const char* seat1, int score0, int score1) {
@@ -82,7 +85,10 @@ TEST(Summary, TextAndJsonNameTheFault) {
     EXPECT_NE(json.find("\"winner\":null"), std::string::npos);
     EXPECT_NE(json.find("\"outcome\":\"bad-byte\",\"detail\":\"sent byte 0x78\",\"fault_tick\":7"),
               std::string::npos);
-    EXPECT_NE(json.find("\"states\":\"out/m-1.states\""), std::string::npos);
+    // The folder and the file name, joined by the platform's separator.
+    std::string states = "\"states\":";
+    append_json_string(states, agent_file_path("out", "m-1", AgentFile::states));
+    EXPECT_NE(json.find(states), std::string::npos) << json;
     EXPECT_NE(json.find("\"misses\":2"), std::string::npos);
 }
 
