@@ -30,7 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     size_t lines = 1;
     for (const char c : text) lines += c == '\n' ? 1 : 0;
-    const Tally tally = tally_results({{"a", text}, {"b", text}});
-    require(tally.games.size() <= lines);
+    Tally tally;
+    tally_text(tally, "a", text);
+    tally_text(tally, "b", text);
+    int64_t counted = 0;
+    for (int32_t k = 0; k < static_cast<int32_t>(tally.pairings.size()); ++k)
+        counted += pairing_totals(tally, k).games;
+    require(static_cast<size_t>(counted) <= lines);
+    require(counted == static_cast<int64_t>(tally.seen.size()));
     return 0;
 }

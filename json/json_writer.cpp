@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "text/utf8.h"
+
 void append_json_number(std::string& out, double value) {
     if (!std::isfinite(value)) {  // JSON has no NaN or infinity
         out += "null";
@@ -25,9 +27,12 @@ void append_json_uint(std::string& out, uint64_t value) {
     out.append(buffer, result.ptr);
 }
 
+// Bytes that are not UTF-8 (a team name may be any bytes) become U+FFFD, one for each, so
+// that what is written is valid JSON whatever it was given.
 void append_json_string(std::string& out, const std::string& text) {
     out += '"';
-    for (const char c : text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const char c = text[at];
         const auto u = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out += '\\';
@@ -35,9 +40,20 @@ void append_json_string(std::string& out, const std::string& text) {
         } else if (u < 0x20) {
             out += "\\u00";
             append_hex_byte(out, u);
+        } else if (u >= 0x80) {
+            const int length = read_utf8_char(text, at).length;
+            if (length == 0) {
+                out += "\xEF\xBF\xBD";
+                ++at;
+                continue;
+            }
+            out.append(text, at, static_cast<std::size_t>(length));
+            at += static_cast<std::size_t>(length);
+            continue;
         } else {
             out += c;
         }
+        ++at;
     }
     out += '"';
 }

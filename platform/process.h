@@ -35,7 +35,7 @@ bool standard_output_is_terminal();
 
 struct Process;  // a child process; defined by each backend
 
-constexpr int max_process_args = 16;
+constexpr int max_process_args = 32;
 
 // Starts `program` with `args` in its own process group (Linux, with a parent-death signal)
 // or a kill-on-close job object (Windows), so it never outlives us; it inherits its three

@@ -1,12 +1,13 @@
 // The arena drawing: one SVG in world units (see Shapes for the flip of y). Static shapes are
 // made once; the per-tick shapes are moved. The view box is the camera: zoom and pan change
 // only it.
-/* global Rules, Dom, Shapes, Format, Codes */
+/* global Rules, Dom, Shapes, Format, Codes, Place */
 /* exported Arena */
 const Arena = (() => {
   "use strict";
   const { svgEl } = Dom;
   const { sx, sy, setLine, crossPath, diamondPath } = Shapes;
+  const { AT_POINT, AT_ANCHOR } = Place;
 
   const HERO_RADIUS = 40; // drawn size of a hero's body: rivals touch at 50, teammates keep 100
   const VIEW_MARGIN = 80;
@@ -30,6 +31,7 @@ const Arena = (() => {
       explain: layer("explain"),
       targets: layer("targets"),
       heroLayer: layer("heroes"),
+      offs: layer("offs"),
       marks: layer("marks"),
       heroes: [[], []],
       extraShapes: [],
@@ -59,18 +61,28 @@ const Arena = (() => {
     svgEl("line", { class: "axis", x1: 0, y1: -r, x2: 0, y2: r }, ground);
   }
 
+  // A home or an obstacle away from the arena is drawn on its edge, with its marker.
   function drawFixed(arena, fixed, header) {
+    const place = (p) => Place.place(p, header.arenaRadius);
+    const offMarks = Place.marks();
     header.homes.forEach((p, seat) => {
       const at = { "data-seat": seat, "data-x": p[0], "data-y": p[1] };
       const g = svgEl("g", { class: "home seat" + seat, ...at }, fixed);
-      svgEl("circle", { cx: sx(p), cy: sy(p), r: header.homeRadius }, g);
-      const labelY = sy(p) + header.homeRadius + 60;
-      svgEl("text", { x: sx(p), y: labelY, class: "home-label" }, g).textContent = "HOME";
+      const home = place(p);
+      const q = home.at;
+      svgEl("circle", { cx: sx(q), cy: sy(q), r: header.homeRadius }, g);
+      const labelY = sy(q) + header.homeRadius + 60;
+      svgEl("text", { x: sx(q), y: labelY, class: "home-label" }, g).textContent = "HOME";
+      Place.note(offMarks, home, header.homeRadius);
     });
     for (const p of header.obstacles) {
-      const at = { cx: sx(p), cy: sy(p), "data-x": p[0], "data-y": p[1] };
+      const obstacle = place(p);
+      const q = obstacle.at;
+      const at = { cx: sx(q), cy: sy(q), "data-x": p[0], "data-y": p[1] };
       svgEl("circle", { class: "obstacle", r: header.obstacleRadius, ...at }, fixed);
+      Place.note(offMarks, obstacle, header.obstacleRadius);
     }
+    Place.draw(offMarks, fixed);
     const origin = svgEl("g", { class: "origin" }, fixed);
     svgEl("circle", { cx: 0, cy: 0, r: 22 }, origin);
     svgEl("path", { d: "M -40 0 H 40 M 0 -40 V 40" }, origin);
@@ -82,20 +94,25 @@ const Arena = (() => {
     const at = { class: "hero seat" + seat, "data-seat": seat, "data-hero": index };
     const g = svgEl("g", at, arena.heroLayer);
     const reach = { r: Rules.BLOCK_RADIUS };
+    // The hero's shapes outside its group name it too, so that a tool can tell whose they are.
+    const its = (layer, tag, className, attrs) =>
+      svgEl(tag, { class: className, "data-seat": seat, "data-hero": index, ...attrs }, layer);
     const shape = {
+      seat,
       g,
       reach: svgEl("circle", { class: "reach", ...reach }, g),
       body: svgEl("circle", { class: "body", r: HERO_RADIUS }, g),
       heading: svgEl("path", { class: "heading" }, g),
       token: svgEl("circle", { class: "token", r: 18, cx: 30, cy: -32 }, g),
       label: svgEl("text", { class: "hero-label", y: 4 }, g),
-      trail: svgEl("polyline", { class: "trail seat" + seat }, arena.trails),
-      link: svgEl("line", { class: "link seat" + seat }, arena.links),
-      linkReach: svgEl("circle", { class: "linked-reach seat" + seat, ...reach }, arena.links),
-      linkMark: svgEl("path", { class: "linked seat" + seat }, arena.links),
-      target: svgEl("line", { class: "target" }, arena.targets),
-      targetMark: svgEl("path", { class: "target-mark" }, arena.targets),
-      targetCode: svgEl("text", { class: "target-code" }, arena.targets),
+      off: its(arena.offs, "path", "off-hero"),
+      trail: its(arena.trails, "polyline", "trail seat" + seat),
+      link: its(arena.links, "line", "link seat" + seat),
+      linkReach: its(arena.links, "circle", "linked-reach seat" + seat, reach),
+      linkMark: its(arena.links, "path", "linked seat" + seat),
+      target: its(arena.targets, "line", "target"),
+      targetMark: its(arena.targets, "path", "target-mark"),
+      targetCode: its(arena.targets, "text", "target-code"),
     };
     shape.label.textContent = String(index);
     const hover = (ev) => arena.handlers.hover(seat, index, ev);
@@ -114,6 +131,11 @@ const Arena = (() => {
     for (const s of shapes) s.style.display = on ? "" : "none";
   }
 
+  // Where a hero is drawn (see Place): one whose position has no place stands at the centre.
+  function heroPlace(arena, h) {
+    return Place.place(h.pos, arena.header.arenaRadius, Place.ORIGIN);
+  }
+
   // Moves every per-tick shape to the given tick. `options`: {selected: [seat, hero],
   // trailTicks}; `trailTicks` of 0 hides the trails.
   function draw(arena, ticks, index, options) {
@@ -123,20 +145,23 @@ const Arena = (() => {
     frame.teams.forEach((team, seat) => {
       arena.heroes[seat].forEach((shape, i) => {
         const h = team.heroes[i];
-        show([shape.g, shape.trail], h);
+        show([shape.g, shape.trail, shape.off], h);
         if (!h) {
           show([shape.target, shape.targetMark, shape.targetCode], false);
           show([shape.link, shape.linkReach, shape.linkMark], false);
           return;
         }
         const selected = options.selected[0] === seat && options.selected[1] === i;
-        placeHero(shape, h, selected);
-        drawTarget(shape, h);
-        drawLink(shape, h);
+        const at = heroPlace(arena, h);
+        placeHero(shape, h, at, selected);
+        drawTarget(arena, shape, h, at.at);
+        drawLink(arena, shape, h, at.at);
+        // A past position without a place leaves a gap in the trail rather than a leap.
         const trail = [];
         for (let k = Math.max(0, index - options.trailTicks); k <= index; k++) {
           const past = ticks[k].teams[seat].heroes[i];
-          if (past) trail.push(past.pos);
+          const placed = past ? heroPlace(arena, past) : null;
+          if (placed && placed.off !== AT_ANCHOR) trail.push(placed.at);
         }
         const points = options.trailTicks > 0 ? Shapes.polylinePoints(trail) : "";
         shape.trail.setAttribute("points", points);
@@ -145,9 +170,18 @@ const Arena = (() => {
     drawEventMarks(arena, frame);
   }
 
-  function placeHero(shape, h, selected) {
+  // A path that is an outward arrow or a ring around `size` (see Place) for a point not drawn
+  // where it is, or `inPlace` otherwise; `className` is the path's class either way.
+  function markPoint(path, className, placed, size, inPlace) {
+    const off = placed.off !== AT_POINT;
+    path.setAttribute("d", off ? Place.markPath(placed, size) : inPlace);
+    path.setAttribute("class", className + (off ? " off-mark " + Place.markClass(placed) : ""));
+  }
+
+  function placeHero(shape, h, placed, selected) {
     const g = shape.g;
-    g.setAttribute("transform", "translate(" + sx(h.pos) + " " + sy(h.pos) + ")");
+    const p = placed.at;
+    g.setAttribute("transform", "translate(" + sx(p) + " " + sy(p) + ")");
     g.dataset.x = h.pos[0];
     g.dataset.y = h.pos[1];
     g.dataset.order = h.order;
@@ -156,6 +190,7 @@ const Arena = (() => {
     g.classList.toggle("ready", Boolean(h.ready));
     g.classList.toggle("selected", selected);
     shape.heading.setAttribute("d", headingPath(h.heading));
+    markPoint(shape.off, "off-hero", placed, HERO_RADIUS + 4, "");
   }
 
   // An arrowhead on the body's edge pointing along the last move; none before the first.
@@ -172,41 +207,67 @@ const Arena = (() => {
     return `M ${side(1)} L ${ux * tip} ${uy * tip} L ${side(-1)} Z`;
   }
 
-  function drawTarget(shape, h) {
+  // The line from the hero (drawn at `from`) to its target, and the target's cross. A target
+  // without a place gets no line: its ring is drawn around the hero.
+  function drawTarget(arena, shape, h, from) {
     show([shape.target, shape.targetMark, shape.targetCode], h.target);
     if (!h.target) return;
+    const placed = Place.place(h.target, arena.header.arenaRadius, from);
+    const to = placed.at;
     const order = Codes.orderClass(h.order);
-    setLine(shape.target, h.pos, h.target);
+    show([shape.target], placed.off !== AT_ANCHOR);
+    setLine(shape.target, from, to);
     shape.target.setAttribute("class", "target " + order);
-    shape.targetMark.setAttribute("d", crossPath(h.target, 18));
-    shape.targetMark.setAttribute("class", "target-mark " + order);
-    shape.targetCode.setAttribute("x", sx(h.target) + 26);
-    shape.targetCode.setAttribute("y", sy(h.target) - 22);
+    markPoint(
+      shape.targetMark,
+      "target-mark " + order,
+      placed,
+      HERO_RADIUS + 20,
+      crossPath(to, 18),
+    );
+    shape.targetCode.setAttribute("x", sx(to) + 26);
+    shape.targetCode.setAttribute("y", sy(to) - 22);
     shape.targetCode.setAttribute("class", "target-code " + order);
     shape.targetCode.textContent = Format.describe(h.order);
   }
 
-  function drawLink(shape, h) {
+  // The same for the linked point; its reach is drawn only where it really is.
+  function drawLink(arena, shape, h, from) {
     show([shape.link, shape.linkReach, shape.linkMark], h.linked);
     if (!h.linked) return;
-    setLine(shape.link, h.pos, h.linked);
-    shape.linkMark.setAttribute("d", diamondPath(h.linked, 24));
-    shape.linkReach.setAttribute("cx", sx(h.linked));
-    shape.linkReach.setAttribute("cy", sy(h.linked));
+    const placed = Place.place(h.linked, arena.header.arenaRadius, from);
+    const to = placed.at;
+    show([shape.link], placed.off !== AT_ANCHOR);
+    show([shape.linkReach], placed.off === AT_POINT);
+    setLine(shape.link, from, to);
+    const className = "linked seat" + shape.seat;
+    markPoint(shape.linkMark, className, placed, HERO_RADIUS + 40, diamondPath(to, 24));
+    shape.linkReach.setAttribute("cx", sx(to));
+    shape.linkReach.setAttribute("cy", sy(to));
   }
 
+  // One circle per extra point, with the marker of one not drawn where it is.
   function syncExtras(arena, points) {
     const shapes = arena.extraShapes;
     while (shapes.length < points.length) {
-      shapes.push(svgEl("circle", { class: "extra", r: Rules.EXTRA_RADIUS }, arena.extras));
+      shapes.push({
+        circle: svgEl("circle", { class: "extra", r: Rules.EXTRA_RADIUS }, arena.extras),
+        mark: svgEl("path", { class: "off-mark" }, arena.extras),
+      });
     }
-    while (shapes.length > points.length) shapes.pop().remove();
+    while (shapes.length > points.length) {
+      const gone = shapes.pop();
+      gone.circle.remove();
+      gone.mark.remove();
+    }
     points.forEach((p, k) => {
-      const c = shapes[k];
-      c.setAttribute("cx", sx(p));
-      c.setAttribute("cy", sy(p));
-      c.dataset.x = p[0];
-      c.dataset.y = p[1];
+      const { circle, mark } = shapes[k];
+      const placed = Place.place(p, arena.header.arenaRadius, Place.ORIGIN);
+      circle.setAttribute("cx", sx(placed.at));
+      circle.setAttribute("cy", sy(placed.at));
+      circle.dataset.x = p[0];
+      circle.dataset.y = p[1];
+      markPoint(mark, "off-extra", placed, Rules.EXTRA_RADIUS, "");
     });
   }
 
@@ -220,15 +281,16 @@ const Arena = (() => {
       const team = frame.teams[e.seat];
       const h = team && Number.isInteger(e.hero) ? team.heroes[e.hero] : null;
       if (!h) continue;
+      const at = heroPlace(arena, h).at;
       const g = svgEl("g", { class: "mark " + Codes.eventClass(e.kind) }, arena.marks);
       const key = e.seat + ":" + e.hero;
       if (!ringed.has(key)) {
         ringed.add(key);
-        const ring = { cx: sx(h.pos), cy: sy(h.pos), r: HERO_RADIUS + 18, class: "mark-ring" };
+        const ring = { cx: sx(at), cy: sy(at), r: HERO_RADIUS + 18, class: "mark-ring" };
         svgEl("circle", ring, g);
       }
-      const x = sx(h.pos);
-      let y = sy(h.pos) - HERO_RADIUS - 34;
+      const x = sx(at);
+      let y = sy(at) - HERO_RADIUS - 34;
       const halfWidth = e.kind.length * 13 + 10;
       const overlaps = (p) =>
         Math.abs(p.y - y) < MARK_SPACING && Math.abs(p.x - x) < p.halfWidth + halfWidth;
@@ -319,5 +381,5 @@ const Arena = (() => {
     });
   }
 
-  return Object.freeze({ HERO_RADIUS, build, draw, fit, zoomAt, zoomLevel });
+  return Object.freeze({ HERO_RADIUS, build, heroPlace, draw, fit, zoomAt, zoomLevel });
 })();

@@ -30,7 +30,7 @@ const Explain = (() => {
     need(Array.isArray(t.points) && t.points.length === 2 * n, what + ".points", t.points);
     need(Array.isArray(t.parents) && t.parents.length === n, what + ".parents", t.parents);
     need(Array.isArray(t.met) && t.met.length === n, what + ".met", t.met);
-    t.points.forEach((v, k) => need(isNumber(v), what + ".points[" + k + "]", v));
+    // A coordinate may be null (not finite) or far off; the overlay still places it.
     // Node 0 is the goal; every other node's parent is drawn, and stored before it.
     need(t.parents[0] === -1, what + ".parents[0]", t.parents[0]);
     for (let k = 1; k < n; k++) {
@@ -85,15 +85,25 @@ const Explain = (() => {
     };
   }
 
+  // The node cap the page's size budget forced on the seat's search trees, when it did.
+  function readThinned(t) {
+    need(t && typeof t === "object", '"thinned"', t);
+    need(Number.isInteger(t.tree_cap) && t.tree_cap >= 0, '"thinned".tree_cap', t.tree_cap);
+    need(isNumber(t.budget_mb) && t.budget_mb > 0, '"thinned".budget_mb', t.budget_mb);
+    return { treeCap: t.tree_cap, budgetMb: t.budget_mb };
+  }
+
   function readSeat(obj) {
     need(obj.seat === 0 || obj.seat === 1, '"seat"', obj.seat);
     const differing = obj.differing_ticks === undefined ? [] : obj.differing_ticks;
     need(Array.isArray(differing), '"differing_ticks"', differing);
     differing.forEach((t, k) => need(Number.isInteger(t), "differing_ticks[" + k + "]", t));
+    const thinned = obj.thinned === undefined || obj.thinned === null;
     return {
       edition: typeof obj.edition === "string" ? obj.edition : "",
       checked: obj.checked === true,
       differingTicks: differing,
+      thinned: thinned ? null : readThinned(obj.thinned),
     };
   }
 
@@ -134,7 +144,8 @@ const Explain = (() => {
       need(!turns.has(turn.tick), '"tick" (a second turn for it)', turn.tick);
       // A damaged seat line must not hide the turns after it.
       if (explain.seats[turn.seat] === null) {
-        explain.seats[turn.seat] = { edition: "", checked: false, differingTicks: [] };
+        const unknown = { edition: "", checked: false, differingTicks: [], thinned: null };
+        explain.seats[turn.seat] = unknown;
       }
       turns.set(turn.tick, turn);
     }
@@ -234,6 +245,15 @@ const Explain = (() => {
     return text;
   }
 
+  // Why a seat's trees hold fewer nodes than usual, or "" when they were not thinned.
+  function thinnedText(info) {
+    const t = info.thinned;
+    if (t === null) return "";
+    const budget = "to keep this page within " + t.budgetMb.toLocaleString("en-US") + " MB";
+    if (t.treeCap === 0) return "search trees left out " + budget;
+    return "search trees thinned to " + Format.count(t.treeCap, "node") + " per tree " + budget;
+  }
+
   // The label of the arrow to the chosen rival: the step, and the close-range action if any.
   function stepLabel(hero) {
     return hero.step + (hero.close ? " + " + hero.close : "");
@@ -254,6 +274,7 @@ const Explain = (() => {
     heroAt,
     lanes,
     searchEndText,
+    thinnedText,
     stepLabel,
     stepText,
   });

@@ -10,8 +10,12 @@ const Format = (() => {
     return text.length > 40 ? text.slice(0, 37) + "..." : text;
   }
 
+  // A coordinate as the replay holds it: a finite number (1e308 reads "1e+308"), null for one
+  // that is not finite, or anything else a damaged replay put there.
   function number(v) {
-    return Number.isInteger(v) ? String(v) : Number(v).toFixed(1);
+    if (v === null) return "not finite";
+    if (typeof v !== "number") return describe(v);
+    return Number.isInteger(v) ? String(v) : v.toFixed(1);
   }
 
   function point(p) {

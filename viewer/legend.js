@@ -6,7 +6,7 @@
 const Legend = (() => {
   "use strict";
   const { el, svgEl } = Dom;
-  const { diamondPath } = Shapes;
+  const { diamondPath, arrowPath, ringPath } = Shapes;
 
   function render(box, header, explained) {
     box.replaceChildren();
@@ -71,6 +71,13 @@ const Legend = (() => {
       svgEl("circle", { r: 50 }, o);
       svgEl("path", { d: "M -110 0 H 110 M 0 -110 V 110" }, o);
     });
+    // See Place: points far off the arena, and points that are not numbers.
+    sample("far off: drawn at the edge", (g) =>
+      svgEl("path", { class: "off-mark off-edge", d: arrowPath([-80, 0], [1, 0], 0, 180) }, g),
+    );
+    sample("no place: drawn at the hero or the centre", (g) =>
+      svgEl("path", { class: "off-mark off-anchor", d: ringPath([0, 0], 90) }, g),
+    );
   }
 
   function explainSamples(sample) {

@@ -2,20 +2,35 @@
 // its route search (thin, under the heroes), the route from the goal to the waypoint, the
 // circles the rays met, a deadlock hold and an arrow to the rival its tactic chose; with the
 // routes toggle, the route of every explained hero. Shapes are made only for what is shown,
-// and made again only when the tick, the selection or the toggle changes.
-/* global Rules, Dom, Shapes, Arena, Explain */
+// and made again only when the tick, the selection or the toggle changes. Every point is placed
+// as the arena places its own (see Place); a point without a place is drawn at the hero, or at
+// the node its ray started from, and leaves the route.
+/* global Rules, Dom, Shapes, Arena, Explain, Place */
 /* exported Overlay */
 const Overlay = (() => {
   "use strict";
   const { svgEl } = Dom;
   const { sx, sy, setLine, polylinePoints, diamondPath } = Shapes;
+  const { AT_ANCHOR } = Place;
 
   const ARROW_HEAD = 34;
 
   // Afterwards `overlay.shown` tells what was drawn for the selected hero (null when nothing),
   // `overlay.routesShown` how many routes the toggle drew.
   function build(arena) {
-    return { layer: arena.explain, key: null, shown: null, routesShown: 0 };
+    return { arena, layer: arena.explain, key: null, shown: null, routesShown: 0 };
+  }
+
+  // Places points for one drawing, noting the markers of those not drawn where they are; `size`
+  // is the radius of the shape drawn for the point.
+  function placer(radius) {
+    const marks = Place.marks();
+    const place = (p, anchor, size) => {
+      const placed = Place.place(p, radius, anchor);
+      Place.note(marks, placed, size);
+      return placed;
+    };
+    return { marks, place };
   }
 
   // `options`: {selected: [seat, hero], allRoutes}.
@@ -26,7 +41,9 @@ const Overlay = (() => {
     overlay.key = key;
     overlay.layer.replaceChildren();
     overlay.shown = null;
-    overlay.routesShown = options.allRoutes ? drawAllRoutes(overlay.layer, explain, frame) : 0;
+    const { arena } = overlay;
+    const all = options.allRoutes;
+    overlay.routesShown = all ? drawAllRoutes(arena, overlay.layer, explain, frame) : 0;
     if (seat < 0) return;
     const hero = Explain.heroAt(explain, seat, frame.tick, i);
     const team = frame.teams[seat];
@@ -35,6 +52,10 @@ const Overlay = (() => {
 
     const g = svgEl("g", { class: "explain-hero seat" + seat }, overlay.layer);
     const search = hero.search;
+    const from = Arena.heroPlace(arena, h).at;
+    const { marks, place } = placer(arena.header.arenaRadius);
+    const drawn = search ? drawSearch(g, search, place, from) : null;
+    Place.draw(marks, g);
     overlay.shown = {
       seat,
       hero: i,
@@ -46,44 +67,71 @@ const Overlay = (() => {
       end: search ? search.end : null,
       nodes: search ? search.nodes : 0,
       badge: Explain.searchEndText(search),
-      ...(search ? drawSearch(g, search) : { drawnNodes: 0, blockers: 0, routeEnd: null }),
+      ...(drawn || { drawnNodes: 0, blockers: 0, routeEnd: null }),
+      offMarks: { edge: marks[Place.AT_EDGE].length, anchor: marks[AT_ANCHOR].length },
     };
     const mate = hero.heldWith >= 0 ? team.heroes[hero.heldWith] : null;
-    if (mate) drawHeld(g, h.pos, mate.pos);
+    if (mate) drawHeld(g, from, Arena.heroPlace(arena, mate).at);
     const rivalTeam = frame.teams[1 - seat];
     const rival = hero.rival >= 0 && rivalTeam ? rivalTeam.heroes[hero.rival] : null;
-    if (rival) drawRivalArrow(g, h.pos, rival.pos, Explain.stepLabel(hero));
+    if (rival) drawRivalArrow(g, from, Arena.heroPlace(arena, rival).at, Explain.stepLabel(hero));
   }
 
-  // The blockers, the tree and the route; returns what was drawn.
-  function drawSearch(g, search) {
+  // The route from the goal to the waypoint through the points that have a place.
+  function drawRoute(g, className, route, place, from) {
+    const placed = route
+      .slice()
+      .reverse()
+      .map((p) => place(p, from, 14));
+    const along = placed.filter((q) => q.off !== AT_ANCHOR).map((q) => q.at);
+    svgEl("polyline", { class: className, points: polylinePoints(along) }, g);
+    return placed;
+  }
+
+  // The blockers, the tree and the route of the hero drawn at `from`; returns what was drawn.
+  function drawSearch(g, search, place, from) {
     for (const b of search.blockers) {
-      svgEl("circle", { class: "explain-blocker", cx: sx(b), cy: sy(b), r: Rules.BLOCK_RADIUS }, g);
+      const { at, off } = place(b, from, Rules.BLOCK_RADIUS);
+      if (off === AT_ANCHOR) continue;
+      svgEl(
+        "circle",
+        { class: "explain-blocker", cx: sx(at), cy: sy(at), r: Rules.BLOCK_RADIUS },
+        g,
+      );
     }
-    const drawnNodes = search.tree ? drawTree(g, search.tree) : 0;
-    const route = search.route.slice().reverse();
-    svgEl("polyline", { class: "explain-route", points: polylinePoints(route) }, g);
-    svgEl("path", { class: "explain-goal", d: diamondPath(route[0], 22) }, g);
-    const w = search.waypoint;
-    svgEl("circle", { class: "explain-waypoint", cx: sx(w), cy: sy(w), r: 14 }, g);
+    const drawnNodes = search.tree ? drawTree(g, search.tree, place, from) : 0;
+    const goal = drawRoute(g, "explain-route", search.route, place, from)[0];
+    if (goal.off !== AT_ANCHOR) {
+      svgEl("path", { class: "explain-goal", d: diamondPath(goal.at, 22) }, g);
+    }
+    const w = place(search.waypoint, from, 14);
+    if (w.off !== AT_ANCHOR) {
+      svgEl("circle", { class: "explain-waypoint", cx: sx(w.at), cy: sy(w.at), r: 14 }, g);
+    }
     return {
       drawnNodes,
       blockers: search.blockers.length,
-      routeEnd: route[route.length - 1].slice(),
+      routeEnd: search.route[0].slice(),
     };
   }
 
   // One path for the rays that ran their full length, one for those a blocker stopped, one of
-  // dots for the nodes. Returns the number of nodes drawn.
-  function drawTree(g, tree) {
+  // dots for the nodes. A node without a place has neither ray nor dot, only its marker at its
+  // parent. Returns the number of nodes in the tree.
+  function drawTree(g, tree, place, from) {
     const p = tree.points;
-    const at = (k) => p[2 * k] + " " + -p[2 * k + 1];
+    const at = (q) => sx(q) + " " + sy(q);
+    const placed = [];
     const free = [];
     const met = [];
     const nodes = [];
     for (let k = 0; k < tree.drawn; k++) {
-      nodes.push("M" + at(k) + "h0");
-      if (k > 0) (tree.met[k] >= 0 ? met : free).push("M" + at(tree.parents[k]) + "L" + at(k));
+      const parent = k > 0 ? placed[tree.parents[k]].at : from;
+      const q = place([p[2 * k], p[2 * k + 1]], parent, 8);
+      placed.push(q);
+      if (q.off === AT_ANCHOR) continue;
+      nodes.push("M" + at(q.at) + "h0");
+      if (k > 0) (tree.met[k] >= 0 ? met : free).push("M" + at(parent) + "L" + at(q.at));
     }
     svgEl("path", { class: "explain-ray", d: free.join("") }, g);
     svgEl("path", { class: "explain-ray met", d: met.join("") }, g);
@@ -91,22 +139,27 @@ const Overlay = (() => {
     return tree.drawn;
   }
 
-  function drawAllRoutes(layer, explain, frame) {
+  function drawAllRoutes(arena, layer, explain, frame) {
     let drawn = 0;
     const g = svgEl("g", { class: "explain-all" }, layer);
+    const { marks, place } = placer(arena.header.arenaRadius);
     explain.turns.forEach((turns, seat) => {
       const turn = turns.get(frame.tick);
       if (!turn) return;
-      for (const hero of turn.heroes) {
-        if (!hero.search) continue;
-        const points = polylinePoints(hero.search.route.slice().reverse());
-        svgEl("polyline", { class: "explain-route all seat" + seat, points }, g);
-        const w = hero.search.waypoint;
-        const at = { cx: sx(w), cy: sy(w), r: 12 };
-        svgEl("circle", { class: "explain-waypoint all seat" + seat, ...at }, g);
+      turn.heroes.forEach((hero, i) => {
+        if (!hero.search) return;
+        const h = frame.teams[seat].heroes[i];
+        const from = h ? Arena.heroPlace(arena, h).at : Place.ORIGIN;
+        drawRoute(g, "explain-route all seat" + seat, hero.search.route, place, from);
+        const w = place(hero.search.waypoint, from, 12);
+        if (w.off !== AT_ANCHOR) {
+          const at = { cx: sx(w.at), cy: sy(w.at), r: 12 };
+          svgEl("circle", { class: "explain-waypoint all seat" + seat, ...at }, g);
+        }
         drawn++;
-      }
+      });
     });
+    Place.draw(marks, g);
     return drawn;
   }
 

@@ -1,7 +1,7 @@
 // The text around the arena: team names and score, the hero table, the selected hero's
 // fields and its "Why", the hover card, the event log and the match totals. Replay text only
 // ever goes in as textContent.
-/* global Rules, Dom, Format, Codes, Explain */
+/* global Rules, Dom, Format, Codes, Replay, Explain, Place */
 /* exported Panels */
 const Panels = (() => {
   "use strict";
@@ -156,31 +156,44 @@ const Panels = (() => {
     return el("span", "badge " + Codes.orderClass(order), Codes.orderName(order));
   }
 
+  // A point as the replay holds it, and where the arena draws it when that is elsewhere (see
+  // Place); `anchor` names where a point without a place is drawn.
+  function placedPoint(header, p, anchor) {
+    if (!p) return point(p);
+    const { off } = Place.place(p, header.arenaRadius);
+    if (off === Place.AT_EDGE) return point(p) + ", far off the arena: drawn at its edge";
+    if (off === Place.AT_ANCHOR) return point(p) + ", no place: drawn at " + anchor;
+    return point(p);
+  }
+
   // Field list of one hero at one tick, shared by the side panel and the hover card.
   function heroFields(header, frame, seat, i) {
     const team = frame.teams[seat];
     const h = team.heroes[i];
     const moved = h.heading[0] !== 0 || h.heading[1] !== 0;
-    const heading = h.heading.map((v) => Math.round(v * 1000) / 1000);
+    const round = (v) => (Number.isFinite(v * 1000) ? Math.round(v * 1000) / 1000 : v);
+    const heading = h.heading.map(round);
     const orderText = Codes.orderText(h.order);
     const fields = [
       ["team", header.teams[seat].name],
       ["hero", heroName(header, seat, i)],
-      ["position", point(h.pos)],
+      ["position", placedPoint(header, h.pos, "the centre")],
       ["heading", moved ? point(heading) : "not moved yet"],
       ["homebound", h.homebound ? "yes, carrying a token" : "no"],
       ["status", statusName(h.status)],
       ["ready", h.ready ? describe(h.ready) + " (skill charged)" : describe(h.ready)],
       ["order", Codes.orderName(h.order) + (orderText ? ": " + orderText : "")],
-      ["target", point(h.target)],
+      ["target", placedPoint(header, h.target, "the hero")],
     ];
-    if (h.target) {
+    const real = (p) => p && Replay.isNumber(p[0]) && Replay.isNumber(p[1]);
+    if (real(h.target) && real(h.pos)) {
       const distance = Math.hypot(h.target[0] - h.pos[0], h.target[1] - h.pos[1]);
-      fields.push(["to target", Format.number(distance)]);
+      // From 1e308 to -1e308 is farther than a double reaches.
+      if (Number.isFinite(distance)) fields.push(["to target", Format.number(distance)]);
     }
     const skill = h.extras[0] === 3 ? " skill fired" : "";
     fields.push(["extras", "[" + h.extras.map(describe).join(", ") + "]" + skill]);
-    fields.push(["linked point", point(h.linked)]);
+    fields.push(["linked point", placedPoint(header, h.linked, "the hero")]);
     const missed = "deadline missed, previous command stands";
     fields.push(["command", team.answered ? "answered in time" : missed]);
     return fields;
@@ -215,10 +228,13 @@ const Panels = (() => {
     const badge = byId("why-end");
     const hero = Explain.heroAt(explain, seat, frame.tick, i);
     const dl = byId("why-fields");
+    // Why the seat's trees are drawn with fewer nodes than usual, at every tick.
+    const thinned = Explain.thinnedText(info);
+    const seatNotes = thinned ? [["trees", thinned]] : [];
     if (!hero) {
       badge.hidden = true;
       const none = "none for tick " + frame.tick + " (the state was not answered in time)";
-      fillFields(dl, [["turn", none]]);
+      fillFields(dl, [["turn", none], ...seatNotes]);
       return;
     }
     const search = hero.search;
@@ -238,7 +254,7 @@ const Panels = (() => {
       const other = "a different command (the recomputed one is shown)";
       fields.push(["sent", differs ? other : "this command"]);
     }
-    fillFields(dl, fields);
+    fillFields(dl, fields.concat(seatNotes));
   }
 
   function searchFields(hero) {

@@ -31,8 +31,15 @@ const Replay = (() => {
     return typeof v === "number" && Number.isFinite(v);
   }
 
+  // A point is [x, y]. Its coordinates are numbers, or null for one that was not finite; a
+  // stranger's replay may hold anything there, or numbers far beyond the arena, which the page
+  // still shows (see Place), so only the pair is checked.
   function isPoint(v) {
-    return Array.isArray(v) && v.length === 2 && isNumber(v[0]) && isNumber(v[1]);
+    return Array.isArray(v) && v.length === 2;
+  }
+
+  function isFinitePoint(v) {
+    return isPoint(v) && isNumber(v[0]) && isNumber(v[1]);
   }
 
   // Each check throws a message naming the field, so the page can say exactly what is wrong.
@@ -49,8 +56,12 @@ const Replay = (() => {
     return v;
   }
 
-  function numberOr(v, fallback) {
-    return isNumber(v) ? v : fallback;
+  // The game's sizes are a thousand or so; a size that is not positive, or one so large that
+  // drawing with it would need numbers the browser cannot read, gives way to the game's.
+  const LARGEST_SIZE = 1e6;
+
+  function sizeOr(v, fallback) {
+    return isNumber(v) && v > 0 && v <= LARGEST_SIZE ? v : fallback;
   }
 
   function stringOr(v, fallback) {
@@ -67,9 +78,9 @@ const Replay = (() => {
       hostVersion: stringOr(obj.host_version, ""),
       plannedTicks: obj.ticks,
       turnMs: obj.turn_ms,
-      arenaRadius: numberOr(obj.arena_radius, Rules.ARENA_RADIUS),
-      obstacleRadius: numberOr(obj.obstacle_radius, Rules.OBSTACLE_RADIUS),
-      homeRadius: numberOr(obj.home_radius, Rules.HOME_RADIUS),
+      arenaRadius: sizeOr(obj.arena_radius, Rules.ARENA_RADIUS),
+      obstacleRadius: sizeOr(obj.obstacle_radius, Rules.OBSTACLE_RADIUS),
+      homeRadius: sizeOr(obj.home_radius, Rules.HOME_RADIUS),
       obstacles: pointList(obj.obstacles, '"obstacles"'),
       homes: obj.homes,
       teams: distinctNames([0, 1].map((seat) => readTeam(teams[seat] || {}, seat))),
@@ -107,7 +118,7 @@ const Replay = (() => {
     need(isPoint(h.pos), what + ".pos", h.pos);
     return {
       pos: h.pos,
-      heading: isPoint(h.heading) ? h.heading : [0, 0],
+      heading: isFinitePoint(h.heading) ? h.heading : [0, 0],
       homebound: h.homebound === true,
       status: h.status,
       ready: h.ready,

@@ -1,63 +1,95 @@
 #include "viewer/replay_html.h"
 
-#include <fstream>
-#include <string_view>
+#include <cstdio>
 
+#include "platform/file.h"
+#include "viewer/base64.h"
 #include "viewer/viewer_page.h"
 
 namespace {
 
-// The replay and the explanations go into the page as base64: its alphabet holds no '<' or
-// '&', so no text in them (a team name such as "</script>", or bytes that are not UTF-8) can
-// end the script element or add markup, and the page's script gets back the exact bytes.
-std::string base64(std::string_view bytes) {
-    static constexpr char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
-                           static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                           static_cast<unsigned char>(bytes[i + 2]);
-        out += alphabet[v >> 18 & 63];
-        out += alphabet[v >> 12 & 63];
-        out += alphabet[v >> 6 & 63];
-        out += alphabet[v & 63];
+constexpr int64_t base64_bytes(int64_t bytes) {
+    return (bytes + 2) / 3 * 4;
+}
+
+// The most bytes whose base64 takes at most `room` characters.
+constexpr int64_t bytes_in_base64(int64_t room) {
+    return room < 0 ? -1 : room / 4 * 3;
+}
+
+// The page without the replay and the explanations.
+int64_t bare_page_bytes() {
+    return static_cast<int64_t>(viewer_page_size) -
+           static_cast<int64_t>(sizeof viewer_replay_marker - 1) -
+           static_cast<int64_t>(sizeof viewer_explain_marker - 1);
+}
+
+std::string budget_text(int32_t budget_mb) {
+    return "a page within " + std::to_string(budget_mb) + " MB";
+}
+
+// A regular file of at most `max_bytes`, told apart from a longer one.
+PageInput read_at_most(const std::string& path, int64_t max_bytes, std::string& bytes,
+                       std::string& error) {
+    bytes.clear();
+    std::FILE* file = platform::open_regular_file(path, error);
+    if (file == nullptr) return PageInput::unreadable;
+    char chunk[1 << 16];
+    PageInput read = PageInput::read;
+    for (;;) {
+        const size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        if (static_cast<int64_t>(bytes.size() + got) > max_bytes) {
+            read = PageInput::too_large;
+            break;
+        }
+        bytes.append(chunk, got);
+        if (got < sizeof chunk) {
+            if (std::ferror(file)) {
+                error = path + ": cannot be read";
+                read = PageInput::unreadable;
+            }
+            break;
+        }
     }
-    const std::size_t rest = bytes.size() - i;
-    if (rest > 0) {
-        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        if (rest == 2) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        out += alphabet[v >> 18 & 63];
-        out += alphabet[v >> 12 & 63];
-        out += rest == 2 ? alphabet[v >> 6 & 63] : '=';
-        out += '=';
-    }
-    return out;
+    std::fclose(file);
+    if (read != PageInput::read) bytes.clear();
+    return read;
+}
+
+bool write_text(std::FILE* out, std::string_view text) {
+    return std::fwrite(text.data(), 1, text.size(), out) == text.size();
 }
 
 }  // namespace
 
-// Reads through istream::read, which turns a failing read (a directory, say) into badbit;
-// iterating the stream buffer directly would throw instead.
-bool read_whole_file(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    char chunk[1 << 16];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+PageInput read_replay_for_page(const std::string& path, int32_t budget_mb, std::string& replay,
+                               std::string& error) {
+    const int64_t most = bytes_in_base64(page_budget_bytes(budget_mb) - bare_page_bytes());
+    const PageInput read = read_at_most(path, most, replay, error);
+    if (read == PageInput::too_large) {
+        error =
+            path + ": too large for " + budget_text(budget_mb) + ": its base64 alone would pass it";
     }
-    return !in.bad();
+    return read;
 }
 
-bool write_replay_html(const std::string& jsonl_path, const std::string& html_path,
-                       std::string& error, std::string_view explanations) {
-    std::string replay;
-    if (!read_whole_file(jsonl_path, replay)) {
-        error = "cannot read replay '" + jsonl_path + "'";
-        return false;
+int64_t room_for_explanations(int32_t budget_mb, size_t replay_bytes) {
+    const int64_t room = bytes_in_base64(page_budget_bytes(budget_mb) - bare_page_bytes() -
+                                         base64_bytes(static_cast<int64_t>(replay_bytes)));
+    return room < 0 ? 0 : room;
+}
+
+PageInput read_explanations_for_page(const std::string& path, int64_t room, int32_t budget_mb,
+                                     std::string& explanations, std::string& error) {
+    const PageInput read = read_at_most(path, room, explanations, error);
+    if (read == PageInput::too_large) {
+        error = path + ": too large for " + budget_text(budget_mb) + " beside the replay";
     }
+    return read;
+}
+
+bool write_replay_html(std::string_view replay, const std::string& html_path,
+                       std::string_view explanations, std::string& error) {
     // The build checked that each marker is there once, the replay's first.
     const std::string_view page(viewer_page, viewer_page_size);
     const std::size_t replay_at = page.find(viewer_replay_marker);
@@ -65,18 +97,17 @@ bool write_replay_html(const std::string& jsonl_path, const std::string& html_pa
     const std::size_t explain_at = page.find(viewer_explain_marker, replay_end);
     const std::size_t explain_end = explain_at + sizeof(viewer_explain_marker) - 1;
 
-    std::ofstream out(html_path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = "cannot create '" + html_path + "'";
+    platform::FileReplacement replacement;
+    if (!platform::begin_replacing(html_path, replacement, error)) return false;
+    std::FILE* out = replacement.file;
+    const bool written = write_text(out, page.substr(0, replay_at)) && write_base64(out, replay) &&
+                         write_text(out, page.substr(replay_end, explain_at - replay_end)) &&
+                         write_base64(out, explanations) &&
+                         write_text(out, page.substr(explain_end));
+    if (!written) {
+        platform::abandon_replacing(replacement);
+        error = html_path + ": cannot be written";
         return false;
     }
-    out << page.substr(0, replay_at) << base64(replay)
-        << page.substr(replay_end, explain_at - replay_end) << base64(explanations)
-        << page.substr(explain_end);
-    out.close();
-    if (!out) {
-        error = "cannot write '" + html_path + "'";
-        return false;
-    }
-    return true;
+    return platform::finish_replacing(replacement, error);
 }

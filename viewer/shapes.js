@@ -1,5 +1,5 @@
 // World points as SVG geometry. World y points up, screen y down, so every point is drawn at
-// (x, -y).
+// (x, -y). The points given are ones the page can draw (see Place).
 /* exported Shapes */
 const Shapes = (() => {
   "use strict";
@@ -35,5 +35,31 @@ const Shapes = (() => {
     return `M ${x} ${y - r} L ${x + r} ${y} L ${x} ${y + r} L ${x - r} ${y} Z`;
   }
 
-  return Object.freeze({ sx, sy, setLine, polylinePoints, crossPath, diamondPath });
+  // A filled arrowhead pointing along the unit vector `dir`, its base `gap` from `p`.
+  function arrowPath(p, dir, gap, length) {
+    const base = [p[0] + dir[0] * gap, p[1] + dir[1] * gap];
+    const tip = [base[0] + dir[0] * length, base[1] + dir[1] * length];
+    const half = length * 0.45;
+    const corner = (sign) => [base[0] - sign * dir[1] * half, base[1] + sign * dir[0] * half];
+    const [a, b] = [corner(1), corner(-1)];
+    return `M ${sx(tip)} ${sy(tip)} L ${sx(a)} ${sy(a)} L ${sx(b)} ${sy(b)} Z`;
+  }
+
+  // A circle as a path, so that it can join others in one.
+  function ringPath(p, r) {
+    const x = sx(p);
+    const y = sy(p);
+    return `M ${x - r} ${y} a ${r} ${r} 0 1 0 ${2 * r} 0 a ${r} ${r} 0 1 0 ${-2 * r} 0 Z`;
+  }
+
+  return Object.freeze({
+    sx,
+    sy,
+    setLine,
+    polylinePoints,
+    crossPath,
+    diamondPath,
+    arrowPath,
+    ringPath,
+  });
 })();

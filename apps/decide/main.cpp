@@ -19,6 +19,7 @@
 #include "apps/command_line/command_line.h"
 #include "apps/decide/command_json.h"
 #include "explain/explain_json.h"
+#include "platform/file.h"
 #include "platform/process.h"
 
 namespace {
@@ -176,10 +177,11 @@ int main(int argc, char** argv) {
     std::FILE* in = stdin;
     const char* in_name = "standard input";
     if (options.file != nullptr) {
-        in = std::fopen(options.file, "rb");
+        // A regular file only: a FIFO would hold us and a device never ends.
+        std::string reason;
+        in = platform::open_regular_file(options.file, reason);
         if (in == nullptr) {
-            std::fprintf(stderr, "tamo_decide: cannot open %s: %s\n", options.file,
-                         std::strerror(errno));
+            std::fprintf(stderr, "tamo_decide: cannot open %s\n", reason.c_str());
             return 1;
         }
         in_name = options.file;

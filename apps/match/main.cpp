@@ -17,10 +17,13 @@
 
 #include "apps/command_line/command_line.h"
 #include "host/match/match_runner.h"
+#include "host/match/results_line.h"
+#include "host/match/sha256.h"
 #include "host/series/play_series.h"
 #include "host/series/tally_files.h"
 #include "platform/process.h"
 #include "platform/seat.h"
+#include "text/terminal_text.h"
 
 namespace fs = std::filesystem;
 
@@ -32,8 +35,12 @@ enum class SandboxChoice { automatic, on, off };
 struct Options {
     SeriesSettings run;
     SandboxChoice sandbox = SandboxChoice::automatic;
+    std::string names[seat_count];  // --name0, --name1
     bool edition_given[seat_count] = {false, false};
-    std::vector<std::string> tally;  // files to read instead of playing
+    bool tournament = false;
+    std::vector<std::string> agents;    // a tournament's LABEL=PATH
+    std::vector<std::string> editions;  // a tournament's LABEL=EDITION
+    std::vector<std::string> tally;     // files to read instead of playing
 };
 
 Options& as_options(void* settings) {
@@ -136,10 +143,34 @@ const CommandOption options_table[] = {
     {"--agent1", "PATH", "its opponent (default: the chase edition beside tamo_match)",
      [](void* o, const char* v) { return *(as_options(o).run.match.agents[1] = v).c_str() != 0; }},
     {"--name0", "TEXT",
-     "agent0's label in the summary, the table and the results (default: its path)",
-     [](void* o, const char* v) { return *(as_options(o).run.names[0] = v).c_str() != 0; }},
+     "agent0's label in the summary, the table and the results (default: its path); UTF-8\n"
+     "without control characters",
+     [](void* o, const char* v) { return is_label(as_options(o).names[0] = v); }},
     {"--name1", "TEXT", "agent1's label",
-     [](void* o, const char* v) { return *(as_options(o).run.names[1] = v).c_str() != 0; }},
+     [](void* o, const char* v) { return is_label(as_options(o).names[1] = v); }},
+    {"--tournament", "gauntlet|round-robin",
+     "play the agents named with --agent: the first against each other one (gauntlet) or\n"
+     "every one against every other (round-robin), --games games per pairing, the pairings\n"
+     "taking turns; prints the crosstable and the ratings and writes DIR/tournament.html",
+     [](void* o, const char* v) {
+         int kind = 0;
+         if (!parse_choice(v, {"gauntlet", "round-robin"}, kind)) return false;
+         as_options(o).tournament = true;
+         as_options(o).run.format = kind == 0 ? EventFormat::gauntlet : EventFormat::round_robin;
+         return true;
+     }},
+    {"--agent", "LABEL=PATH", "an agent of the tournament and its label (two or more)",
+     [](void* o, const char* v) {
+         as_options(o).agents.push_back(v);
+         return true;
+     }},
+    {"--edition", "LABEL=E",
+     "homing|chase|none: the edition whose commands a tournament's agent must send (default:\n"
+     "as for --edition0)",
+     [](void* o, const char* v) {
+         as_options(o).editions.push_back(v);
+         return true;
+     }},
     {"--edition0", "E",
      "homing|chase|none: the edition whose commands agent0 must send; the host recomputes each\n"
      "answered tick and reports every tick that differs, a fault of the game. By default our\n"
@@ -237,9 +268,10 @@ std::optional<Edition> built_edition(const char* argv0, const std::string& agent
     return std::nullopt;
 }
 
-// The defaults that depend on where we are, the editions our builds play, and the labels
-// (the programs' paths when not named; the same label twice is told apart).
-void complete(Options& options, const char* argv0) {
+// A series' two agents: the defaults that depend on where we are, the editions our builds
+// play, and the labels (the programs' paths when not named; the same label twice is told
+// apart).
+void complete_series(Options& options, const char* argv0) {
     SeriesSettings& run = options.run;
     for (int seat = 0; seat < seat_count; ++seat) {
         if (run.match.agents[seat].empty())
@@ -248,10 +280,78 @@ void complete(Options& options, const char* argv0) {
         // An edition named outright wins over the program's place.
         if (!options.edition_given[seat])
             run.match.editions[seat] = built_edition(argv0, run.match.agents[seat]);
-        run.match.labels[seat] = run.names[seat];  // as given: the summary's and page's names
-        if (run.names[seat].empty()) run.names[seat] = run.match.agents[seat];
+        EventAgent agent{options.names[seat],
+                         !options.names[seat].empty(),
+                         run.match.agents[seat],
+                         run.match.editions[seat],
+                         {}};
+        if (agent.label.empty()) agent.label = agent.path;
+        run.agents.push_back(agent);
     }
-    if (run.names[0] == run.names[1]) run.names[1] += " (2)";
+    if (run.agents[0].label == run.agents[1].label) run.agents[1].label += " (2)";
+}
+
+// "LABEL=VALUE", split at the first '='; false without one or with an empty side.
+bool split_pair(const std::string& text, std::string& label, std::string& value) {
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0 || equals + 1 == text.size()) return false;
+    label = text.substr(0, equals);
+    value = text.substr(equals + 1);
+    return true;
+}
+
+// A tournament's agents from --agent and --edition; false with the problem.
+bool complete_tournament(Options& options, const char* argv0, std::string& problem) {
+    SeriesSettings& run = options.run;
+    if (!run.match.agents[0].empty() || !run.match.agents[1].empty() || !options.names[0].empty() ||
+        !options.names[1].empty() || options.edition_given[0] || options.edition_given[1]) {
+        problem = "a tournament names its agents with --agent LABEL=PATH, not --agent0/--agent1";
+        return false;
+    }
+    if (run.has_sprt) {
+        problem = "--sprt tests one pairing: a tournament reports ratings instead";
+        return false;
+    }
+    for (const std::string& spec : options.agents) {
+        EventAgent agent{{}, true, {}, {}, {}};
+        if (!split_pair(spec, agent.label, agent.path) || !is_label(agent.label)) {
+            problem = "--agent wants LABEL=PATH, the label UTF-8 without control characters";
+            return false;
+        }
+        for (const EventAgent& other : run.agents) {
+            if (other.label == agent.label) {
+                problem = "two agents labelled \"" + terminal_text(agent.label) + "\"";
+                return false;
+            }
+        }
+        agent.edition = built_edition(argv0, agent.path);
+        run.agents.push_back(agent);
+    }
+    if (run.agents.size() < 2) {
+        problem = "a tournament needs two or more --agent LABEL=PATH";
+        return false;
+    }
+    for (const std::string& spec : options.editions) {
+        std::string label, name;
+        auto agent = run.agents.end();
+        if (split_pair(spec, label, name)) {
+            agent = std::find_if(run.agents.begin(), run.agents.end(),
+                                 [&](const EventAgent& a) { return a.label == label; });
+        }
+        Edition edition{};
+        if (agent == run.agents.end() ||
+            (name != "none" && !parse_edition(name.c_str(), edition))) {
+            problem = "--edition wants LABEL=homing|chase|none for a label given with --agent";
+            return false;
+        }
+        agent->edition = name == "none" ? std::nullopt : std::optional<Edition>(edition);
+    }
+    return true;
+}
+
+// Every agent's program, as the results will name it.
+void hash_programs(SeriesSettings& run) {
+    for (EventAgent& agent : run.agents) agent.sha256 = file_sha256(agent.path);
 }
 
 // Settles whether agents run sandboxed; false when they must be and cannot be.
@@ -299,8 +399,18 @@ int main(int argc, char** argv) {
     if (parsed != Parsed::ok) return report_command_line(command_line, parsed, problem);
     const SprtSettings* sprt = options.run.has_sprt ? &options.run.sprt : nullptr;
     if (!options.tally.empty()) return tally_files(options.tally, options.run.json, sprt);
+    if (options.tournament) {
+        if (!complete_tournament(options, argv[0], problem))
+            return report_command_line(command_line, Parsed::bad, problem);
+    } else if (!options.agents.empty() || !options.editions.empty()) {
+        return report_command_line(command_line, Parsed::bad,
+                                   "--agent and --edition name a tournament's agents: add "
+                                   "--tournament gauntlet|round-robin");
+    } else {
+        complete_series(options, argv[0]);
+    }
     if (!choose_sandbox(options)) return 1;
-    complete(options, argv[0]);
+    hash_programs(options.run);
     // Whatever an agent started and left behind comes to us, and is ended as we leave.
     platform::adopt_descendants();
     std::atexit(platform::end_all_children);

@@ -1,15 +1,18 @@
 // tamo_view: makes the browser page of a recorded match, with the reasoning of our editions'
-// seats recomputed and embedded when asked. Exit code 0 with the page's path printed; 1 when
-// a file cannot be read or written; 2 for a command line it does not understand.
+// seats recomputed and embedded when asked, within a size budget. Exit code 0 with the page's
+// path printed; 1 when a file cannot be read or written, or when turns it was asked to
+// explain were lost (the page is still written with the rest); 2 for a command line it does
+// not understand.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "apps/command_line/command_line.h"
 #include "explain/replay_explanation.h"
+#include "platform/file.h"
+#include "text/terminal_text.h"
 #include "viewer/replay_html.h"
 
 namespace {
@@ -20,6 +23,7 @@ struct Options {
     std::string explain;       // SEAT=EDITION pairs: recompute these seats' reasons
     std::string save;          // where to write the explanations made, as explain.jsonl
     std::string explanations;  // path of a ready explain.jsonl to embed
+    int32_t budget_mb = default_page_budget_mb;
 };
 
 Options& as_options(void* settings) {
@@ -61,6 +65,13 @@ const CommandOption options_table[] = {
      [](void* o, const char* v) { return take_text(as_options(o).save, v); }},
     {"--explanations", "FILE", "embed a ready explain.jsonl instead of recomputing",
      [](void* o, const char* v) { return take_text(as_options(o).explanations, v); }},
+    {"--page-budget", "MB",
+     "keep the page within MB megabytes of 1,000,000 bytes (default 32, at most 512): search\n"
+     "trees are thinned further where the explanations would pass it, and a replay whose\n"
+     "page alone would is refused",
+     [](void* o, const char* v) {
+         return parse_number<int32_t>(v, 1, max_page_budget_mb, as_options(o).budget_mb);
+     }},
 };
 
 const CommandLine command_line{
@@ -68,38 +79,95 @@ const CommandLine command_line{
     "Writes a self-contained HTML page that plays the replay back in a browser.", options_table,
     static_cast<int>(std::size(options_table))};
 
-// Recomputes the named seats' reasons from the streams beside the replay and says, per seat,
-// what came of it. False when the replay's header cannot be read.
+// After what was printed before it, also when both streams go to one place.
+void print_error(const std::string& text) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "tamo_view: %s\n", terminal_text(text).c_str());
+}
+
+// The message of a file refused for the budget says how to raise it.
+void print_input_error(PageInput input, const char* what, const std::string& error) {
+    print_error(input == PageInput::too_large ? error + "; raise it with --page-budget MB"
+                                              : std::string("cannot read ") + what + ": " + error);
+}
+
+// What came of one seat asked for: printed, and false when turns were lost.
+bool report_seat(int seat, const ReplaySeatReport& report, int32_t budget_mb) {
+    const std::string where = "seat " + std::to_string(seat) + ": ";
+    if (!report.explained) {
+        print_error(where + "not explained: " + report.note);
+        return false;
+    }
+    const char* edition = edition_name(report.edition);
+    const SeatCheck& check = report.check;
+    const SeatReading& reading = report.reading;
+    std::string line =
+        where + std::to_string(check.answered) + " turns explained (" + edition + ")";
+    if (!check.checked) {
+        line += "; commands not checked (" + report.commands_note + ")";
+    } else {
+        const size_t differ = check.differing_ticks.size();
+        line += "; " + std::to_string(differ) + (differ == 1 ? " tick differs" : " ticks differ") +
+                " from the " + edition + " edition";
+        if (differ > 0) line += " (first at tick " + std::to_string(check.differing_ticks[0]) + ")";
+    }
+    line += "; " + std::to_string(reading.records_read) + " state records read";
+    std::printf("%s\n", terminal_text(line).c_str());
+    if (reading.tree_cap < page_tree_cap) {
+        const std::string kept = reading.tree_cap == 0
+                                     ? "some search trees left out"
+                                     : "search trees thinned to as few as " +
+                                           std::to_string(reading.tree_cap) + " nodes";
+        std::printf("%s%s to keep the page within %d MB (--page-budget)\n", where.c_str(),
+                    kept.c_str(), budget_mb);
+    }
+    if (reading.held_more) {
+        print_error(where + "the stream holds more than the " +
+                    std::to_string(reading.records_read) +
+                    (report.states_sent >= 0 ? " states the replay says were sent"
+                                             : " records it held when opened") +
+                    "; the rest was not read");
+    }
+    if (reading.dropped) {
+        print_error(where + reading.problem + "; the " + std::to_string(check.answered) +
+                    " turns before it are explained");
+    }
+    return !reading.dropped;
+}
+
+// Recomputes the named seats' reasons from the streams beside the replay, within `room`
+// bytes, and says per seat what came of it. False when the replay's header cannot be read;
+// `lost` when a seat asked for lost turns or was not explained at all.
 bool explain(const Options& options, const std::optional<Edition> (&editions)[replay_seat_count],
-             std::string& explanations) {
+             int64_t room, std::string& explanations, bool& lost) {
     ReplaySeatReport seats[replay_seat_count];
     std::string error;
-    if (!explain_replay(options.replay, editions, explanations, seats, error)) {
-        std::fprintf(stderr, "tamo_view: %s\n", error.c_str());
+    if (!explain_replay(options.replay, editions, ExplanationRoom{room, options.budget_mb},
+                        explanations, seats, error)) {
+        print_error(error);
         return false;
     }
     for (int seat = 0; seat < replay_seat_count; ++seat) {
-        const ReplaySeatReport& report = seats[seat];
-        if (!editions[seat]) continue;
-        const char* edition = edition_name(report.edition);
-        if (!report.explained) {
-            std::fprintf(stderr, "tamo_view: seat %d not explained: %s\n", seat,
-                         report.note.c_str());
-        } else if (!report.check.checked) {
-            std::printf("seat %d: %lld turns explained (%s); no command stream, not checked\n",
-                        seat, static_cast<long long>(report.check.answered), edition);
-        } else {
-            const size_t differ = report.check.differing_ticks.size();
-            std::printf(
-                "seat %d: %lld turns explained (%s); %zu tick%s differ%s from the %s "
-                "edition",
-                seat, static_cast<long long>(report.check.answered), edition, differ,
-                differ == 1 ? "" : "s", differ == 1 ? "s" : "", edition);
-            if (differ > 0) std::printf(" (first at tick %d)", report.check.differing_ticks[0]);
-            std::printf("\n");
-        }
+        if (editions[seat] && !report_seat(seat, seats[seat], options.budget_mb)) lost = true;
     }
     return true;
+}
+
+// Written whole, then put in place: a link standing at `path` is replaced, not written
+// through.
+bool save(const std::string& path, const std::string& bytes) {
+    platform::FileReplacement replacement;
+    std::string error;
+    bool saved = platform::begin_replacing(path, replacement, error);
+    if (saved && std::fwrite(bytes.data(), 1, bytes.size(), replacement.file) != bytes.size()) {
+        platform::abandon_replacing(replacement);
+        error = path + ": cannot be written";
+        saved = false;
+    } else if (saved) {
+        saved = platform::finish_replacing(replacement, error);
+    }
+    if (!saved) print_error(error);
+    return saved;
 }
 
 // The whole command line, its operand and its exclusions; false with the problem.
@@ -138,34 +206,41 @@ int main(int argc, char** argv) {
         page = std::filesystem::path(options.replay).replace_extension(".html").string();
     }
 
-    // A replay named *.html would otherwise be overwritten by its own page.
+    // A replay named *.html would otherwise be replaced by its own page.
     std::error_code ec;
     if (std::filesystem::equivalent(options.replay, page, ec)) {
-        std::fprintf(stderr,
-                     "tamo_view: the page would overwrite the replay '%s'; name it with -o\n",
-                     options.replay.c_str());
+        print_error("the page would overwrite the replay '" + options.replay +
+                    "'; name it with -o");
         return 1;
     }
+    std::string replay;
+    std::string error;
+    PageInput input = read_replay_for_page(options.replay, options.budget_mb, replay, error);
+    if (input != PageInput::read) {
+        print_input_error(input, "replay", error);
+        return 1;
+    }
+    const int64_t room = room_for_explanations(options.budget_mb, replay.size());
     std::string explanations;
-    if (!options.explanations.empty() && !read_whole_file(options.explanations, explanations)) {
-        std::fprintf(stderr, "tamo_view: cannot read explanations '%s'\n",
-                     options.explanations.c_str());
-        return 1;
-    }
-    if (!options.explain.empty() && !explain(options, editions, explanations)) return 1;
-    if (!options.save.empty()) {
-        std::ofstream out(options.save, std::ios::binary);
-        out << explanations;
-        if (!out.flush()) {
-            std::fprintf(stderr, "tamo_view: cannot write '%s'\n", options.save.c_str());
+    if (!options.explanations.empty()) {
+        input = read_explanations_for_page(options.explanations, room, options.budget_mb,
+                                           explanations, error);
+        if (input != PageInput::read) {
+            print_input_error(input, "explanations", error);
             return 1;
         }
     }
-    std::string error;
-    if (!write_replay_html(options.replay, page, error, explanations)) {
-        std::fprintf(stderr, "tamo_view: %s\n", error.c_str());
+    bool lost = false;
+    if (!options.explain.empty() && !explain(options, editions, room, explanations, lost)) return 1;
+    if (!options.save.empty() && !save(options.save, explanations)) return 1;
+    if (!write_replay_html(replay, page, explanations, error)) {
+        print_error(error);
         return 1;
     }
-    std::printf("%s\n", page.c_str());
+    std::printf("%s\n", terminal_text(page).c_str());
+    if (lost) {
+        print_error("the page was written without the turns that could not be explained");
+        return 1;
+    }
     return 0;
 }

@@ -24,7 +24,8 @@ struct GameResult {
     // Answered ticks whose command differs from the edition the seat was checked against; a
     // line written before the check reads as none.
     int32_t differing_ticks[seat_count];
-    int32_t sandboxed[seat_count];  // 1 when the seat's agent ran in a sandbox; 0 in older files
+    int32_t sandboxed[seat_count];     // 1 when the seat's agent ran in a sandbox; 0 in older files
+    std::string programs[seat_count];  // SHA-256 of each seat's program; empty in older files
     std::string replay_hash;
     int64_t elapsed_ms;
 };

@@ -43,6 +43,7 @@ struct TeamReport {
     std::optional<Edition> checked_against;  // the edition its commands were recomputed with
     int32_t differing_count;  // answered ticks whose command differs from that edition's
     std::vector<int32_t> first_differing_ticks;  // the first differing_ticks_listed of them
+    int64_t states_sent;  // state records written to its stream: a tick sent twice counts twice
 };
 
 // How many differing ticks a report lists; its count stays exact beyond them.

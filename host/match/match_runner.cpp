@@ -199,7 +199,8 @@ void serve_state(Match& match, int seat) {
                       std::to_string(outbox_cap_bytes) + " bytes unsent");
         return;
     }
-    std::fwrite(&state, sizeof state, 1, s.states);
+    // Counted as its stream holds them, so that a reader of the stream knows where it ends.
+    if (std::fwrite(&state, sizeof state, 1, s.states) == 1) ++match.report.teams[seat].states_sent;
     s.last_sent_tick = state.tick;
     // After the write: the agent decides while the host does the same.
     expect_answer(s.check, state);
@@ -538,16 +539,11 @@ bool prepare(Match& match, std::string& error) {
         team.fault_tick = -1;
         team.checked_against = settings.editions[seat];
         s.check = start_command_check(settings.editions[seat]);
-        const auto path = [&](AgentFile file) {
-            return agent_file_path(settings.out_dir, team.match_id, file);
-        };
-        team.stderr_path = path(AgentFile::errors);
-        s.states = std::fopen(path(AgentFile::states).c_str(), "wb");
-        s.commands = std::fopen(path(AgentFile::commands).c_str(), "wb");
-        if (s.states == nullptr || s.commands == nullptr) {
-            error = "cannot write into the output folder " + settings.out_dir;
-            return false;
-        }
+        team.stderr_path = agent_file_path(settings.out_dir, team.match_id, AgentFile::errors);
+        s.states = create_agent_file(settings.out_dir, team.match_id, AgentFile::states, error);
+        if (s.states == nullptr) return false;
+        s.commands = create_agent_file(settings.out_dir, team.match_id, AgentFile::commands, error);
+        if (s.commands == nullptr) return false;
         if (platform::open_shared_block(block.c_str(), control_block_size, s.control) !=
             platform::Result::ok) {
             error = "cannot create the control block " + block;
@@ -564,11 +560,9 @@ bool start_agents(Match& match, std::string& error) {
     for (int seat = 0; seat < seat_count; ++seat) {
         TeamReport& team = match.report.teams[seat];
         Seat& s = match.seats[seat];
-        s.errors = std::fopen(team.stderr_path.c_str(), "wb");
-        if (s.errors == nullptr) {
-            error = "cannot write " + team.stderr_path;
-            return false;
-        }
+        s.errors =
+            create_agent_file(match.settings.out_dir, team.match_id, AgentFile::errors, error);
+        if (s.errors == nullptr) return false;
         char pipe_name[pipe_name_capacity];
         if (!make_pipe_name(team.match_id.c_str(), pipe_name)) {
             error = "cannot name the pipe for " + team.match_id;
@@ -603,8 +597,9 @@ bool run_match(const MatchSettings& settings, MatchReport& report, std::string& 
     report.replay_path = (fs::path(settings.out_dir) / "replay.jsonl").string();
     if (ready) {
         connect_agents(match);
-        if (!open_replay(replay, report.replay_path)) {
-            error = "cannot write " + report.replay_path;
+        std::string reason;
+        if (!open_replay(replay, report.replay_path, reason)) {
+            error = "cannot write " + reason;
             ready = false;
         }
     }

@@ -3,20 +3,23 @@
 #include "host/match/agent_files.h"
 #include "host/match/report_json.h"
 #include "json/json_writer.h"
+#include "platform/file.h"
 
 namespace {
 
 constexpr uint64_t fnv_offset = 0xcbf29ce484222325ull;
 constexpr uint64_t fnv_prime = 0x100000001b3ull;
 
+void add_to_hash(ReplayWriter& replay, const std::string& text) {
+    for (const char c : text) {
+        replay.hash ^= static_cast<unsigned char>(c);
+        replay.hash *= fnv_prime;
+    }
+}
+
 void put_line(ReplayWriter& replay, std::string& line, bool hashed) {
     line += '\n';
-    if (hashed) {
-        for (const char c : line) {
-            replay.hash ^= static_cast<unsigned char>(c);
-            replay.hash *= fnv_prime;
-        }
-    }
+    if (hashed) add_to_hash(replay, line);
     if (std::fwrite(line.data(), 1, line.size(), replay.file) != line.size()) replay.failed = true;
 }
 
@@ -74,7 +77,8 @@ void append_difference(std::string& out, const CommandDifference& difference) {
     end_json_object(entry);
 }
 
-void append_result_team(std::string& out, int seat, const MatchReport& report) {
+void append_result_team(std::string& out, int seat, const MatchReport& report,
+                        bool with_states_sent) {
     const TeamReport& team = report.teams[seat];
     JsonObject entry = begin_json_object(out);
     append_json_int(json_field(entry, "seat"), seat);
@@ -89,13 +93,30 @@ void append_result_team(std::string& out, int seat, const MatchReport& report) {
     if (team.differing_count > 0)
         append_json_int(json_field(entry, "differing_ticks"), team.differing_count);
     append_json_counts(json_field(entry, "counts"), report.counts[seat]);
+    if (with_states_sent) append_json_int(json_field(entry, "states_sent"), team.states_sent);
     end_json_object(entry);
+}
+
+std::string result_line(const MatchReport& report, bool with_states_sent) {
+    std::string line;
+    JsonObject result = begin_json_object(line);
+    append_json_string(json_field(result, "type"), "result");
+    append_json_int(json_field(result, "ticks_played"), report.ticks_played);
+    append_json_ints(json_field(result, "score"), report.score);
+    append_json_winner(json_field(result, "winner"), report.winner);
+    JsonArray teams = begin_json_array(json_field(result, "teams"));
+    for (int seat = 0; seat < seat_count; ++seat)
+        append_result_team(json_item(teams), seat, report, with_states_sent);
+    end_json_array(teams);
+    end_json_object(result);
+    return line;
 }
 
 }  // namespace
 
-bool open_replay(ReplayWriter& replay, const std::string& path) {
-    replay.file = std::fopen(path.c_str(), "wb");
+bool open_replay(ReplayWriter& replay, const std::string& path, std::string& error) {
+    // Made anew: a link planted in the folder under this name is removed, never written through.
+    replay.file = platform::create_fresh_file(path, error);
     replay.hash = fnv_offset;
     replay.failed = replay.file == nullptr;
     return !replay.failed;
@@ -159,19 +180,12 @@ void write_replay_tick(ReplayWriter& replay, const World& world, int32_t tick,
     put_line(replay, line, true);
 }
 
+// How many states a seat was sent depends on its pace and the machine's timing (a poll-paced
+// seat may be sent a tick twice), so the hash covers the line as it reads without them.
 void write_replay_result(ReplayWriter& replay, const MatchReport& report) {
-    std::string line;
-    JsonObject result = begin_json_object(line);
-    append_json_string(json_field(result, "type"), "result");
-    append_json_int(json_field(result, "ticks_played"), report.ticks_played);
-    append_json_ints(json_field(result, "score"), report.score);
-    append_json_winner(json_field(result, "winner"), report.winner);
-    JsonArray teams = begin_json_array(json_field(result, "teams"));
-    for (int seat = 0; seat < seat_count; ++seat)
-        append_result_team(json_item(teams), seat, report);
-    end_json_array(teams);
-    end_json_object(result);
-    put_line(replay, line, true);
+    add_to_hash(replay, result_line(report, false) + '\n');
+    std::string line = result_line(report, true);
+    put_line(replay, line, false);
 }
 
 bool close_replay(ReplayWriter& replay) {

@@ -25,7 +25,9 @@ struct CommandDifference {
     std::string detail;
 };
 
-bool open_replay(ReplayWriter& replay, const std::string& path);
+// Creates the file afresh in place of whatever stood at `path`; false with the reason, which
+// names the path, when it cannot.
+bool open_replay(ReplayWriter& replay, const std::string& path, std::string& error);
 void write_replay_header(ReplayWriter& replay, const World& world, const MatchSettings& settings,
                          const TeamReport (&teams)[seat_count]);
 // One played tick: the state `tick` was answered, the commands in `world.commands` were

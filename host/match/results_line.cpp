@@ -4,6 +4,7 @@
 
 #include "json/json_reader.h"
 #include "json/json_writer.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -167,6 +168,19 @@ bool read_integers_or_zero(const JsonValue& line, const char* key, int64_t low, 
     return true;
 }
 
+// The programs' SHA-256 by seat, which older lines lack: 64 lowercase hex digits each.
+bool read_programs(const JsonValue& line, std::string (&programs)[seat_count],
+                   std::string& problem) {
+    if (line.find("programs") == nullptr) return true;
+    if (!read_texts(line, "programs", programs, problem)) return false;
+    for (const std::string& program : programs) {
+        if (program.size() != 64 ||
+            program.find_first_not_of("0123456789abcdef") != std::string::npos)
+            return refuse(problem, "bad programs");
+    }
+    return true;
+}
+
 bool outcome_from_name(const std::string& name, Outcome& outcome) {
     for (int k = 0; k < outcome_count; ++k) {
         if (name == outcome_name(static_cast<Outcome>(k))) {
@@ -178,6 +192,16 @@ bool outcome_from_name(const std::string& name, Outcome& outcome) {
 }
 
 }  // namespace
+
+bool is_label(const std::string& label) {
+    if (label.empty()) return false;
+    for (size_t at = 0; at < label.size();) {
+        const Utf8Char c = read_utf8_char(label, at);
+        if (c.length == 0 || is_control_char(c.code)) return false;
+        at += static_cast<size_t>(c.length);
+    }
+    return true;
+}
 
 std::string result_line(const GameResult& game) {
     std::string out;
@@ -197,6 +221,8 @@ std::string result_line(const GameResult& game) {
     append_pair(line, "misses", game.misses);
     append_pair(line, "differing_ticks", game.differing_ticks);
     append_pair(line, "sandboxed", game.sandboxed);
+    if (!game.programs[0].empty() || !game.programs[1].empty())
+        append_pair(line, "programs", game.programs);
     append_json_string(json_field(line, "replay_hash"), game.replay_hash);
     append_json_int(json_field(line, "elapsed_ms"), game.elapsed_ms);
     end_json_object(line);
@@ -225,6 +251,7 @@ bool read_result_line(const std::string& text, GameResult& game, std::string& pr
         !read_integers_or_zero(line, "differing_ticks", 0, INT32_MAX, read.differing_ticks,
                                problem) ||
         !read_integers_or_zero(line, "sandboxed", 0, 1, read.sandboxed, problem) ||
+        !read_programs(line, read.programs, problem) ||
         !read_text(line, "replay_hash", read.replay_hash, problem) ||
         !read_integer(line, "elapsed_ms", 0, INT64_MAX, read.elapsed_ms, problem))
         return false;
@@ -236,8 +263,11 @@ bool read_result_line(const std::string& text, GameResult& game, std::string& pr
         return refuse(problem, "a game cut short (" + std::to_string(read.ticks_played) + " of " +
                                    std::to_string(read.ticks) + " ticks)");
     }
-    if (read.labels[0].empty() || read.labels[0] == read.labels[1])
-        return refuse(problem, "the two labels must differ and not be empty");
+    for (const std::string& label : read.labels) {
+        if (!is_label(label))
+            return refuse(problem, "a label must be non-empty UTF-8 without control characters");
+    }
+    if (read.labels[0] == read.labels[1]) return refuse(problem, "the two labels must differ");
     game = std::move(read);
     return true;
 }

@@ -15,3 +15,7 @@ bool read_result_line(const std::string& line, GameResult& game, std::string& pr
 
 // Lines longer than this are refused unread.
 constexpr size_t max_result_line = 16 * 1024;
+
+// A label names an agent in results and on terminals: non-empty UTF-8 without control
+// characters.
+bool is_label(const std::string& label);

@@ -1,31 +1,45 @@
 #include "host/match/series_totals.h"
 
-#include <array>
-#include <map>
+#include <algorithm>
 
 namespace {
 
 // A win is 2 half points, a draw 1: a pair's total for the agent under test is 0 to 4 of them.
-int half_points(const GameResult& game, int seat) {
-    const int other = game.score[1 - seat];
+int half_points(const ScoredGame& game, int seat) {
+    const int32_t other = game.score[1 - seat];
     return game.score[seat] > other ? 2 : game.score[seat] == other ? 1 : 0;
 }
 
+// A deal's half points for the agent under test in one seat.
+struct Half {
+    GameDeal deal;
+    int8_t under_seat;
+    int8_t half;
+};
+
 }  // namespace
 
-SeriesTotals series_totals(const std::vector<GameResult>& games) {
+ScoredGame scored_game(const GameResult& game, const std::string& under) {
+    ScoredGame scored{};
+    scored.deal = game_key(game).deal;
+    scored.score[0] = game.score[0];
+    scored.score[1] = game.score[1];
+    scored.under_seat = game.labels[0] == under ? 0 : 1;
+    return scored;
+}
+
+SeriesTotals series_totals(const std::string (&pairing)[seat_count],
+                           std::span<const ScoredGame> games) {
     SeriesTotals totals{};
     if (games.empty()) return totals;
-    const GameResult& first = games[0];
-    const std::string under = first.labels[first.agent0_seat];
-    totals.rows.push_back(SeriesRow{under, 0, 0, 0, 0, 0});
-    totals.rows.push_back(SeriesRow{first.labels[1 - first.agent0_seat], 0, 0, 0, 0, 0});
-    // Each deal's half points for the agent under test in seat 0, and in seat 1.
-    std::map<GameDeal, std::array<int, seat_count>> halves;
-    for (const GameResult& game : games) {
-        const int under_seat = game.labels[0] == under ? 0 : 1;
+    totals.games = static_cast<int64_t>(games.size());
+    totals.rows.push_back(SeriesRow{pairing[0], 0, 0, 0, 0, 0});
+    totals.rows.push_back(SeriesRow{pairing[1], 0, 0, 0, 0, 0});
+    std::vector<Half> halves;
+    halves.reserve(games.size());
+    for (const ScoredGame& game : games) {
         for (int seat = 0; seat < seat_count; ++seat) {
-            SeriesRow& row = totals.rows[seat == under_seat ? 0 : 1];
+            SeriesRow& row = totals.rows[seat == game.under_seat ? 0 : 1];
             const int half = half_points(game, seat);
             row.wins += half == 2 ? 1 : 0;
             row.draws += half == 1 ? 1 : 0;
@@ -33,16 +47,39 @@ SeriesTotals series_totals(const std::vector<GameResult>& games) {
             row.score += game.score[seat];
             row.points += half / 2.0;
         }
-        auto [at, fresh] =
-            halves.try_emplace(game_key(game).deal, std::array<int, seat_count>{-1, -1});
-        if (at->second[under_seat] < 0) at->second[under_seat] = half_points(game, under_seat);
+        halves.push_back(Half{game.deal, game.under_seat,
+                              static_cast<int8_t>(half_points(game, game.under_seat))});
     }
-    int paired_games = 0;
-    for (const auto& [deal, pair] : halves) {
-        if (pair[0] < 0 || pair[1] < 0) continue;
-        ++totals.pentanomial.pairs[pair[0] + pair[1]];
-        paired_games += 2;
+    // A deal played with the agent under test in both seats is a pair; the first game of a
+    // deal in each seat counts.
+    std::stable_sort(halves.begin(), halves.end(), [](const Half& a, const Half& b) {
+        return a.deal < b.deal || (a.deal == b.deal && a.under_seat < b.under_seat);
+    });
+    int64_t paired_games = 0;
+    for (size_t k = 0; k < halves.size();) {
+        size_t end = k;
+        while (end < halves.size() && halves[end].deal == halves[k].deal) ++end;
+        const size_t second =
+            static_cast<size_t>(std::find_if(halves.begin() + k, halves.begin() + end,
+                                             [](const Half& h) { return h.under_seat == 1; }) -
+                                halves.begin());
+        if (halves[k].under_seat == 0 && second < end) {
+            ++totals.pentanomial.pairs[halves[k].half + halves[second].half];
+            paired_games += 2;
+        }
+        k = end;
     }
-    totals.unpaired = static_cast<int>(games.size()) - paired_games;
+    totals.unpaired = totals.games - paired_games;
     return totals;
+}
+
+SeriesTotals series_totals(const std::vector<GameResult>& games) {
+    if (games.empty()) return SeriesTotals{};
+    const GameResult& first = games[0];
+    const std::string pairing[seat_count] = {first.labels[first.agent0_seat],
+                                             first.labels[1 - first.agent0_seat]};
+    std::vector<ScoredGame> scored;
+    scored.reserve(games.size());
+    for (const GameResult& game : games) scored.push_back(scored_game(game, pairing[0]));
+    return series_totals(pairing, scored);
 }

@@ -7,23 +7,17 @@
 #include "host/match/agent_files.h"
 #include "host/match/report_json.h"
 #include "json/json_writer.h"
+#include "text/terminal_text.h"
 
 namespace {
 
-// Team names come from the agents: no control character of theirs reaches the terminal.
-std::string printable(std::string text) {
-    for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    }
-    return text;
-}
-
-// "seat 0 myteam", or with the organiser's name "seat 0 homing (myteam)".
+// "seat 0 myteam", or with the organiser's name "seat 0 homing (myteam)". Names come from
+// agents and command lines: they are printed escaped.
 std::string team_label(const MatchReport& report, int seat) {
     const TeamReport& team = report.teams[seat];
-    const std::string registered = team.registered ? printable(team.team_name) : "(no team)";
+    const std::string registered = team.registered ? terminal_text(team.team_name) : "(no team)";
     return "seat " + std::to_string(seat) + " " +
-           (team.label.empty() ? registered : printable(team.label) + " (" + registered + ")");
+           (team.label.empty() ? registered : terminal_text(team.label) + " (" + registered + ")");
 }
 
 std::string format(const char* pattern, ...) {
@@ -70,13 +64,15 @@ std::string summary_text(const MatchReport& report) {
         const TeamReport& team = report.teams[seat];
         out += format("%-24s score %d  %s", team_label(report, seat).c_str(), report.score[seat],
                       outcome_name(team.outcome)) +
-               "  (" + team.agent + (team.sandboxed ? ", sandboxed)\n" : ", no sandbox)\n");
+               "  (" + terminal_text(team.agent) +
+               (team.sandboxed ? ", sandboxed)\n" : ", no sandbox)\n");
         if (team.outcome != Outcome::played) {
             const std::string when =
                 team.fault_tick < 0 ? "before play" : "at tick " + std::to_string(team.fault_tick);
-            out += format("    fault %s: %s\n    last bytes received: %s\n", when.c_str(),
-                          team.detail.c_str(),
-                          team.last_bytes.empty() ? "(none)" : team.last_bytes.c_str());
+            out +=
+                format("    fault %s: %s\n    last bytes received: %s\n", when.c_str(),
+                       terminal_text(team.detail).c_str(),
+                       team.last_bytes.empty() ? "(none)" : terminal_text(team.last_bytes).c_str());
         }
     }
     out += report.winner < 0 ? std::string("winner: none, a draw\n")
@@ -154,44 +150,68 @@ std::string elo_text(double elo) {
     return format("%+.1f", elo);
 }
 
+// The test's line: where it stopped and, when the games under way then moved the LLR back
+// inside the bounds, that too; or the LLR of a fixed set of games.
+std::string sprt_text(const Pentanomial& counts, const SprtView& view) {
+    const SprtSettings& t = *view.settings;
+    const SprtState now = sprt_state(counts, t);
+    const std::string test =
+        format("SPRT elo0 %g elo1 %g alpha %g beta %g: ", t.elo0, t.elo1, t.alpha, t.beta);
+    if (!view.sequential) {
+        return test + format("LLR %.2f [%.2f, %.2f] as a fixed-length test of these games: %s\n",
+                             now.llr, now.lower, now.upper,
+                             now.verdict == SprtVerdict::inconclusive  ? "inside the bounds"
+                             : now.verdict == SprtVerdict::h0_accepted ? "below the lower bound"
+                                                                       : "above the upper bound");
+    }
+    if (!view.stopped) {
+        return test + format("LLR %.2f [%.2f, %.2f]  %s\n", now.llr, now.lower, now.upper,
+                             sprt_verdict_name(now.verdict));
+    }
+    const SprtState& stop = view.at_stop;
+    std::string out = test + format("LLR %.2f [%.2f, %.2f]  %s after %lld games", stop.llr,
+                                    stop.lower, stop.upper, sprt_verdict_name(stop.verdict),
+                                    static_cast<long long>(view.games_at_stop));
+    if (now.verdict != stop.verdict) {
+        out += format("; the games under way then moved the LLR to %.2f, back inside the bounds",
+                      now.llr);
+    }
+    return out + "\n";
+}
+
 }  // namespace
 
-std::string series_text(const std::vector<GameResult>& games, const SprtSettings* sprt) {
-    const SeriesTotals totals = series_totals(games);
+std::string series_text(const SeriesTotals& totals, const SprtView& sprt) {
     std::string out =
-        format("\n%d game%s\n%-40s %4s %5s %6s %6s %6s\n", static_cast<int>(games.size()),
-               games.size() == 1 ? "" : "s", "agent", "wins", "draws", "losses", "points", "score");
+        format("\n%lld game%s\n%-40s %4s %5s %6s %6s %6s\n", static_cast<long long>(totals.games),
+               totals.games == 1 ? "" : "s", "agent", "wins", "draws", "losses", "points", "score");
     for (const SeriesRow& row : totals.rows) {
-        out += printable(format("%-40s", row.agent.c_str())) +
-               format(" %4d %5d %6d %6.1f %6lld\n", row.wins, row.draws, row.losses, row.points,
-                      static_cast<long long>(row.score));
+        out += format("%-40s", terminal_text(row.agent).c_str()) +
+               format(" %4lld %5lld %6lld %6.1f %6lld\n", static_cast<long long>(row.wins),
+                      static_cast<long long>(row.draws), static_cast<long long>(row.losses),
+                      row.points, static_cast<long long>(row.score));
     }
     const int64_t* p = totals.pentanomial.pairs;
     out += format("pairs by the first agent's total (0 0.5 1 1.5 2): %lld %lld %lld %lld %lld",
                   static_cast<long long>(p[0]), static_cast<long long>(p[1]),
                   static_cast<long long>(p[2]), static_cast<long long>(p[3]),
                   static_cast<long long>(p[4]));
-    out += totals.unpaired == 0   ? "\n"
-           : totals.unpaired == 1 ? "  (1 game unpaired)\n"
-                                  : format("  (%d games unpaired)\n", totals.unpaired);
+    out += totals.unpaired == 0 ? "\n"
+           : totals.unpaired == 1
+               ? "  (1 game unpaired)\n"
+               : format("  (%lld games unpaired)\n", static_cast<long long>(totals.unpaired));
     const SeriesEstimate e = estimate_series(totals.pentanomial);
     if (e.pairs == 0) return out + "no pair played yet: no estimate\n";
-    out += "Elo of " + printable(totals.rows[0].agent) + " over " +
-           printable(totals.rows[1].agent) + ": " + elo_text(e.elo) + "  95 % [" +
+    out += "Elo of " + terminal_text(totals.rows[0].agent) + " over " +
+           terminal_text(totals.rows[1].agent) + ": " + elo_text(e.elo) + "  95 % [" +
            elo_text(e.elo_low) + ", " + elo_text(e.elo_high) + "]" +
            format("  LOS %.1f %%\n", 100.0 * e.los);
-    if (sprt != nullptr) {
-        const SprtState s = sprt_state(totals.pentanomial, *sprt);
-        out += format("SPRT elo0 %g elo1 %g alpha %g beta %g: LLR %.2f [%.2f, %.2f]  %s\n",
-                      sprt->elo0, sprt->elo1, sprt->alpha, sprt->beta, s.llr, s.lower, s.upper,
-                      sprt_verdict_name(s.verdict));
-    }
+    if (sprt.settings != nullptr) out += sprt_text(totals.pentanomial, sprt);
     return out;
 }
 
-std::string series_json(const std::vector<GameResult>& games, const SprtSettings* sprt,
+std::string series_json(const SeriesTotals& totals, const SprtView& sprt,
                         const std::vector<MatchReport>& reports) {
-    const SeriesTotals totals = series_totals(games);
     std::string out;
     JsonObject series = begin_json_object(out);
     JsonArray summaries = begin_json_array(json_field(series, "games"));
@@ -227,32 +247,38 @@ std::string series_json(const std::vector<GameResult>& games, const SprtSettings
         append_json_number(json_field(estimate, "los"), e.los);
         end_json_object(estimate);
     }
-    if (sprt == nullptr) {
+    if (sprt.settings == nullptr) {
         append_json_null(json_field(series, "sprt"));
     } else {
-        const SprtState s = sprt_state(totals.pentanomial, *sprt);
+        // "verdict" is the one reached where the test stopped; "llr" counts every game.
+        const SprtSettings& t = *sprt.settings;
+        const SprtState s = sprt_state(totals.pentanomial, t);
         JsonObject test = begin_json_object(json_field(series, "sprt"));
-        append_json_number(json_field(test, "elo0"), sprt->elo0);
-        append_json_number(json_field(test, "elo1"), sprt->elo1);
-        append_json_number(json_field(test, "alpha"), sprt->alpha);
-        append_json_number(json_field(test, "beta"), sprt->beta);
+        append_json_number(json_field(test, "elo0"), t.elo0);
+        append_json_number(json_field(test, "elo1"), t.elo1);
+        append_json_number(json_field(test, "alpha"), t.alpha);
+        append_json_number(json_field(test, "beta"), t.beta);
+        append_json_bool(json_field(test, "sequential"), sprt.sequential);
         append_json_number(json_field(test, "llr"), s.llr);
         append_json_number(json_field(test, "lower"), s.lower);
         append_json_number(json_field(test, "upper"), s.upper);
-        append_json_string(json_field(test, "verdict"), sprt_verdict_name(s.verdict));
+        if (sprt.stopped) {
+            append_json_int(json_field(test, "games_at_stop"), sprt.games_at_stop);
+            append_json_number(json_field(test, "llr_at_stop"), sprt.at_stop.llr);
+        }
+        append_json_string(json_field(test, "verdict"),
+                           sprt_verdict_name(sprt.stopped ? sprt.at_stop.verdict : s.verdict));
         end_json_object(test);
     }
     end_json_object(series);
     return out;
 }
 
-std::string series_progress(const std::vector<GameResult>& games, int planned,
-                            const SprtSettings* sprt) {
-    const SeriesTotals totals = series_totals(games);
-    std::string out = format("[%d/%d games]", static_cast<int>(games.size()), planned);
+std::string series_progress(const SeriesTotals& totals, int planned, const SprtSettings* sprt) {
+    std::string out = format("[%lld/%d games]", static_cast<long long>(totals.games), planned);
     if (totals.rows.empty()) return out;
-    out += format(" %s %.1f - %.1f", printable(totals.rows[0].agent).c_str(), totals.rows[0].points,
-                  totals.rows[1].points);
+    out += format(" %s %.1f - %.1f", terminal_text(totals.rows[0].agent).c_str(),
+                  totals.rows[0].points, totals.rows[1].points);
     const SeriesEstimate e = estimate_series(totals.pentanomial);
     if (e.pairs == 0) return out;
     out +=

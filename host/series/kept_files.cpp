@@ -18,18 +18,24 @@ bool has_difference(const MatchReport& report) {
 }
 
 // The page beside the replay, with the reasoning of the seats that ran our editions
-// recomputed from their state streams. A page that cannot be written, or whose explanations
-// could not be made, is reported in the summary; the match still counts.
+// recomputed from their state streams, within the default page budget. A page that cannot be
+// written, or whose explanations could not be made, is reported in the summary; the match
+// still counts.
 void write_page(const MatchSettings& settings, MatchReport& report, std::string& note) {
+    std::string replay;
+    if (read_replay_for_page(report.replay_path, default_page_budget_mb, replay,
+                             report.html_error) != PageInput::read)
+        return;
     std::string explanations;
     ReplaySeatReport seats[replay_seat_count];
     std::string problem;
+    const ExplanationRoom room{room_for_explanations(default_page_budget_mb, replay.size()),
+                               default_page_budget_mb};
     if ((settings.editions[0] || settings.editions[1]) &&
-        !explain_replay(report.replay_path, settings.editions, explanations, seats, problem))
+        !explain_replay(report.replay_path, settings.editions, room, explanations, seats, problem))
         note = "replay page written without its explanations: " + problem;
     const std::string html = (fs::path(settings.out_dir) / "replay.html").string();
-    if (write_replay_html(report.replay_path, html, report.html_error, explanations))
-        report.html_path = html;
+    if (write_replay_html(replay, html, explanations, report.html_error)) report.html_path = html;
 }
 
 }  // namespace

@@ -8,55 +8,98 @@
 #include <utility>
 #include <vector>
 
+#include "host/match/event_report.h"
 #include "host/match/match_runner.h"
-#include "host/match/results_file.h"
 #include "host/match/series_plan.h"
 #include "host/match/summary.h"
 #include "host/match/tally.h"
 #include "host/series/kept_files.h"
+#include "host/series/results_files.h"
 #include "host/series/series_output.h"
+#include "host/series/tally_files.h"
+#include "text/terminal_text.h"
+#include "viewer/tournament_html.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A run in play, shared by the workers that play its games; everything but the settings is
-// guarded by `lock`.
+// A run in play, shared by the workers that play its games; everything but the settings and
+// the plan is guarded by `lock`.
 struct Run {
     const SeriesSettings& settings;
-    bool series;
+    bool series;  // more than one game: a results file and a line per game
     std::string results_path;
     const SprtSettings* sprt;
+    std::vector<EventPairing> pairings;
+    int64_t planned = 0;             // games in the whole plan
+    std::vector<int64_t> to_play{};  // the plan's games the results do not hold yet, in order
     std::mutex lock{};
-    int next = 0;          // the next game of the plan to start
+    size_t next = 0;       // the next of to_play to start
     bool no_more = false;  // the test has its answer, or the host failed
     bool failed = false;
-    std::vector<std::pair<int, MatchReport>> reports{};  // by game, in the order they ended
-    std::vector<GameResult> finished{};  // games played to their end, in the order they ended
-    std::vector<int> finished_game{};    // which game of the plan each one is
+    std::vector<std::pair<int64_t, MatchReport>> reports{};  // by game, in the order they ended
+    Tally tally{};              // the results file as read, and every game finished since
+    int64_t results_lines = 0;  // the results file's lines: the next game's line follows
+    int64_t finished = 0;       // games this run played to their end
+    SprtView sprt_view{sprt};   // where the test stopped, once it has
+    // Kept pages by pairing, relative to the run's folder, with their games' places in the plan.
+    std::vector<std::vector<std::pair<int64_t, std::string>>> replays{};
 };
 
-// The finished games in the order of the plan.
-std::vector<GameResult> finished_in_plan_order(const Run& run) {
-    std::vector<size_t> order(run.finished.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&](size_t a, size_t b) { return run.finished_game[a] < run.finished_game[b]; });
-    std::vector<GameResult> games;
-    for (const size_t i : order) games.push_back(run.finished[i]);
-    return games;
+// The g-th game of the plan: its pairing's agents in their seats, its seed, its own folder.
+SeriesGame plan_game(const Run& run, int64_t g) {
+    const SeriesSettings& s = run.settings;
+    const EventGame e = event_game(static_cast<int32_t>(run.pairings.size()), s.games, g);
+    const EventPairing& pairing = run.pairings[e.pairing];
+    MatchSettings base = s.match;
+    const int32_t by_seat[seat_count] = {pairing.first, pairing.second};
+    for (int seat = 0; seat < seat_count; ++seat) {
+        const EventAgent& agent = s.agents[by_seat[seat]];
+        base.agents[seat] = agent.path;
+        base.editions[seat] = agent.edition;
+        base.labels[seat] = agent.label_given ? agent.label : std::string();
+    }
+    SeriesGame game = series_game(base, e.k, s.games);
+    game.settings.out_dir =
+        run.series ? (fs::path(s.match.out_dir) / ("game-" + std::to_string(g + 1))).string()
+                   : s.match.out_dir;
+    return game;
+}
+
+// The labels of the g-th game: by agent (agent0 first) and by seat.
+struct GameLabels {
+    std::string by_agent[seat_count];
+    std::string by_seat[seat_count];
+    std::string programs[seat_count];  // by seat
+};
+
+GameLabels game_labels(const Run& run, int64_t g, int agent0_seat) {
+    const EventGame e =
+        event_game(static_cast<int32_t>(run.pairings.size()), run.settings.games, g);
+    const EventPairing& pairing = run.pairings[e.pairing];
+    const EventAgent& a = run.settings.agents[pairing.first];
+    const EventAgent& b = run.settings.agents[pairing.second];
+    GameLabels labels{{a.label, b.label}, {}, {}};
+    labels.by_seat[agent0_seat] = a.label;
+    labels.by_seat[1 - agent0_seat] = b.label;
+    labels.programs[agent0_seat] = a.sha256;
+    labels.programs[1 - agent0_seat] = b.sha256;
+    return labels;
 }
 
 // What a finished game prints, under the run's lock: a single game its summary; a game of a
 // series its line, and its summary too when its files were kept for a fault.
-void print_game(const Run& run, int k, const SeriesGame& planned, const MatchReport& report,
+void print_game(const Run& run, int64_t g, const SeriesGame& planned, const MatchReport& report,
                 bool kept, const std::string& page_note) {
     const SeriesSettings& s = run.settings;
     if (s.json || s.quiet) return;
     if (!run.series) {
         std::fputs(summary_text(report).c_str(), stdout);
     } else {
-        std::puts(game_line(k, s.games, report, planned.agent0_seat, s.names,
+        const GameLabels labels = game_labels(run, g, planned.agent0_seat);
+        std::puts(game_line(static_cast<int>(g), static_cast<int>(run.planned), report,
+                            planned.agent0_seat, labels.by_agent,
                             kept ? planned.settings.out_dir : std::string())
                       .c_str());
         if (kept && has_fault(report)) std::fputs(summary_text(report).c_str(), stdout);
@@ -65,17 +108,90 @@ void print_game(const Run& run, int k, const SeriesGame& planned, const MatchRep
     std::fflush(stdout);
 }
 
-// Records a game played to its end; false when the results file cannot take it.
-bool record_game(Run& run, int k, const SeriesGame& planned, const MatchReport& report) {
+// The series' one pairing so far, agent0's row first.
+SeriesTotals series_so_far(const Run& run) {
+    const int32_t pairing =
+        find_pairing(run.tally, run.settings.agents[0].label, run.settings.agents[1].label);
+    return pairing < 0 ? SeriesTotals{} : pairing_totals(run.tally, pairing);
+}
+
+// The event's agents and pairings as the results hold them now.
+EventResults event_so_far(const Run& run) {
     const SeriesSettings& s = run.settings;
-    const int seat = planned.agent0_seat;
-    const std::string labels[seat_count] = {s.names[seat], s.names[1 - seat]};
-    run.finished.push_back(game_result(report, planned.settings, labels, seat));
-    run.finished_game.push_back(k);
+    EventResults event{s.format == EventFormat::gauntlet ? "gauntlet" : "round-robin", {}, {}, {}};
+    for (const EventAgent& agent : s.agents) {
+        event.labels.push_back(agent.label);
+        event.programs.push_back(agent.sha256);
+    }
+    for (size_t k = 0; k < run.pairings.size(); ++k) {
+        const EventPairing& p = run.pairings[k];
+        const int32_t found =
+            find_pairing(run.tally, s.agents[p.first].label, s.agents[p.second].label);
+        EventPairingResult result{p.first, p.second, {}, {}};
+        std::vector<std::pair<int64_t, std::string>> replays = run.replays[k];
+        std::sort(replays.begin(), replays.end());  // in the plan's order, however they ended
+        for (auto& [g, page] : replays) result.replays.push_back(std::move(page));
+        if (found >= 0) {
+            result.totals = pairing_totals(run.tally, found);
+            // The tally's first label is whoever came first in the results.
+            if (result.totals.rows[0].agent != s.agents[p.first].label)
+                std::swap(result.first, result.second);
+        }
+        event.pairings.push_back(std::move(result));
+    }
+    return event;
+}
+
+// Records a game played to its end; false when the results file cannot take it.
+bool record_game(Run& run, int64_t g, const SeriesGame& planned, const MatchReport& report) {
+    const GameLabels labels = game_labels(run, g, planned.agent0_seat);
+    GameResult result = game_result(report, planned.settings, labels.by_seat, planned.agent0_seat);
+    for (int seat = 0; seat < seat_count; ++seat) result.programs[seat] = labels.programs[seat];
     std::string error;
-    if (append_result_line(run.results_path, run.finished.back(), error)) return true;
-    std::fprintf(stderr, "tamo_match: %s\n", error.c_str());
-    return false;
+    if (!append_result_line(run.results_path, result, error)) {
+        std::fprintf(stderr, "tamo_match: %s\n", error.c_str());
+        return false;
+    }
+    ++run.finished;
+    tally_game(run.tally, result, 0, ++run.results_lines);
+    if (!report.html_path.empty()) {
+        const EventGame e =
+            event_game(static_cast<int32_t>(run.pairings.size()), run.settings.games, g);
+        run.replays[e.pairing].emplace_back(
+            g, fs::relative(report.html_path, run.settings.match.out_dir).generic_string());
+    }
+    return true;
+}
+
+// The running totals every few games: a series' points and Elo, an event's tables every few
+// rounds (a round is a pair of games of every pairing).
+void print_progress(const Run& run) {
+    const SeriesSettings& s = run.settings;
+    if (!run.series || s.json || s.quiet || run.finished == 0) return;
+    const bool more = run.next < run.to_play.size();
+    if (run.pairings.size() == 1) {
+        if (run.finished % totals_every_games == 0 && more)
+            std::puts(("after " +
+                       series_progress(series_so_far(run), static_cast<int>(run.planned), run.sprt))
+                          .c_str());
+        return;
+    }
+    const int64_t round_games = 2 * static_cast<int64_t>(run.pairings.size());
+    if (run.finished % (totals_every_rounds * round_games) == 0 && more)
+        std::fputs(event_text(event_so_far(run)).c_str(), stdout);
+}
+
+// Once the test has its answer no new game starts; games under way are recorded but leave
+// the verdict as it was reached.
+void check_sprt(Run& run) {
+    if (run.sprt == nullptr || run.sprt_view.stopped) return;
+    const SeriesTotals totals = series_so_far(run);
+    const SprtState state = sprt_state(totals.pentanomial, *run.sprt);
+    if (state.verdict == SprtVerdict::inconclusive) return;
+    run.sprt_view.stopped = true;
+    run.sprt_view.at_stop = state;
+    run.sprt_view.games_at_stop = totals.games;
+    run.no_more = true;
 }
 
 // One worker: plays the plan's next game until none is left, the test has its answer, the
@@ -83,14 +199,13 @@ bool record_game(Run& run, int k, const SeriesGame& planned, const MatchReport& 
 void play_games(Run& run) {
     const SeriesSettings& s = run.settings;
     for (;;) {
-        int k = 0;
+        int64_t g = 0;
         {
             const std::lock_guard<std::mutex> hold(run.lock);
-            if (run.no_more || match_stop_requested != 0 || run.next >= s.games) return;
-            k = run.next++;
+            if (run.no_more || match_stop_requested != 0 || run.next >= run.to_play.size()) return;
+            g = run.to_play[run.next++];
         }
-        SeriesGame planned = series_game(s.match, k, s.games);
-        if (!run.series) planned.settings = s.match;
+        SeriesGame planned = plan_game(run, g);
         MatchReport report;
         std::string error;
         const bool played = run_match(planned.settings, report, error);
@@ -104,47 +219,121 @@ void play_games(Run& run) {
             run.no_more = run.failed = true;
             return;
         }
-        print_game(run, k, planned, report, kept, page_note);
+        print_game(run, g, planned, report, kept, page_note);
         // A game cut short by a stop is shown but never recorded as finished.
         if (run.series && report.ticks_played == planned.settings.ticks &&
-            !record_game(run, k, planned, report)) {
+            !record_game(run, g, planned, report)) {
             run.no_more = run.failed = true;
             return;
         }
-        run.reports.emplace_back(k, std::move(report));
+        run.reports.emplace_back(g, std::move(report));
         if (match_stop_requested != 0) return;
-        const int done = static_cast<int>(run.finished.size());
-        if (run.series && !s.json && !s.quiet && done > 0 && done % totals_every_games == 0 &&
-            done < s.games)
-            std::puts(totals_line(run.finished, s.games, run.sprt).c_str());
-        // Once the test has its answer no new game starts; games under way are recorded.
-        if (run.sprt != nullptr &&
-            sprt_state(series_totals(run.finished).pentanomial, *run.sprt).verdict !=
-                SprtVerdict::inconclusive)
-            run.no_more = true;
+        print_progress(run);
+        check_sprt(run);
     }
+}
+
+void print_problem(const std::string& problem) {
+    std::fprintf(stderr, "tamo_match: %s\n", terminal_text(problem).c_str());
+}
+
+// Reads what the results file already holds, so that only the games it lacks are played; false
+// when it names one of our labels with another program.
+bool read_held_games(Run& run) {
+    run.tally.report = print_problem;
+    std::error_code failed;
+    if (run.series && fs::exists(fs::symlink_status(run.results_path, failed))) {
+        run.results_lines = read_results_file(run.results_path, run.tally);
+    } else {
+        begin_tally_source(run.tally, run.results_path);
+    }
+    for (const EventAgent& agent : run.settings.agents) {
+        const int32_t label = find_label(run.tally, agent.label);
+        if (label < 0 || agent.sha256.empty()) continue;
+        const TallyProgram& program = run.tally.programs[label];
+        if (program.sha256.empty() || program.sha256 == agent.sha256) continue;
+        std::fprintf(stderr,
+                     "tamo_match: \"%s\" was another program in %s:%lld: a rebuild is a new "
+                     "agent, give it a label of its own\n",
+                     terminal_text(agent.label).c_str(),
+                     terminal_text(run.tally.sources[program.source]).c_str(),
+                     static_cast<long long>(program.line));
+        return false;
+    }
+    for (int64_t g = 0; g < run.planned; ++g) {
+        const SeriesGame planned = plan_game(run, g);
+        const GameLabels labels = game_labels(run, g, planned.agent0_seat);
+        if (!run.series || !tally_holds(run.tally,
+                                        GameDeal{planned.settings.seed, planned.settings.ticks,
+                                                 planned.settings.turn_ms},
+                                        labels.by_seat))
+            run.to_play.push_back(g);
+    }
+    if (run.series && static_cast<int64_t>(run.to_play.size()) < run.planned &&
+        !run.settings.json && !run.settings.quiet) {
+        std::printf("%lld of %lld games already in %s: playing the other %lld\n",
+                    static_cast<long long>(run.planned - static_cast<int64_t>(run.to_play.size())),
+                    static_cast<long long>(run.planned), terminal_text(run.results_path).c_str(),
+                    static_cast<long long>(run.to_play.size()));
+    }
+    check_sprt(run);
+    return true;
+}
+
+// The end of a run of several games: a series' table, or an event's crosstable and ratings
+// and its page.
+void print_results(Run& run, const std::vector<MatchReport>& reports) {
+    const SeriesSettings& s = run.settings;
+    if (run.pairings.size() == 1) {
+        const SeriesTotals totals = series_so_far(run);
+        if (s.json) {
+            std::puts(series_json(totals, run.sprt_view, reports).c_str());
+        } else {
+            std::fputs(series_text(totals, run.sprt_view).c_str(), stdout);
+            std::printf("results: %s\n", run.results_path.c_str());
+        }
+        return;
+    }
+    const EventResults event = event_so_far(run);
+    const std::string json = event_json(event);
+    const std::string page = (fs::path(s.match.out_dir) / "tournament.html").string();
+    std::string error;
+    const bool written = write_tournament_html(json, page, error);
+    if (s.json) {
+        std::puts(json.c_str());
+    } else {
+        std::fputs(event_text(event).c_str(), stdout);
+        std::printf("results: %s\n", run.results_path.c_str());
+        if (written) std::printf("page: %s\n", page.c_str());
+    }
+    if (!written) std::fprintf(stderr, "tamo_match: no tournament page: %s\n", error.c_str());
 }
 
 }  // namespace
 
 int play_series(const SeriesSettings& settings) {
-    const bool series = settings.games > 1;
+    const bool series = settings.games > 1 || settings.format != EventFormat::series;
     const std::string results_path =
         settings.results.empty() ? (fs::path(settings.match.out_dir) / "results.jsonl").string()
                                  : settings.results;
-    Run run{settings, series, results_path, settings.has_sprt ? &settings.sprt : nullptr};
-    const int workers = settings.jobs < settings.games ? settings.jobs : settings.games;
+    Run run{settings, series, results_path, settings.has_sprt ? &settings.sprt : nullptr,
+            event_pairings(settings.format, static_cast<int32_t>(settings.agents.size()))};
+    run.planned = event_game_count(static_cast<int32_t>(run.pairings.size()), settings.games);
+    run.replays.resize(run.pairings.size());
+    if (!read_held_games(run)) return 1;
+    const int64_t workers =
+        std::min<int64_t>(settings.jobs, static_cast<int64_t>(run.to_play.size()));
     if (workers <= 1) {
         play_games(run);
     } else {
         // Each worker plays games until none is left and ends its agents before it ends: on
         // Linux an agent's parent-death signal follows the thread that started it.
         std::vector<std::thread> threads;
-        for (int w = 0; w < workers; ++w) threads.emplace_back(play_games, std::ref(run));
+        for (int64_t w = 0; w < workers; ++w) threads.emplace_back(play_games, std::ref(run));
         for (std::thread& thread : threads) thread.join();
     }
     if (run.failed) return 1;
-    if (run.reports.empty()) {  // stopped before the first game had started
+    if (run.reports.empty() && match_stop_requested != 0) {  // stopped before a game had started
         std::fputs("tamo_match: stopped before a game was played\n", stderr);
         return 130;
     }
@@ -152,14 +341,11 @@ int play_series(const SeriesSettings& settings) {
     const auto by_game = [](const auto& a, const auto& b) { return a.first < b.first; };
     std::sort(run.reports.begin(), run.reports.end(), by_game);
     std::vector<MatchReport> reports;
-    for (auto& [k, report] : run.reports) reports.push_back(std::move(report));
-    const std::vector<GameResult> finished = finished_in_plan_order(run);
-    if (settings.json) {
-        std::puts(
-            (series ? series_json(finished, run.sprt, reports) : summary_json(reports[0])).c_str());
-    } else if (series) {
-        std::fputs(series_text(finished, run.sprt).c_str(), stdout);
-        std::printf("results: %s\n", results_path.c_str());
+    for (auto& [g, report] : run.reports) reports.push_back(std::move(report));
+    if (!series) {
+        if (settings.json) std::puts(summary_json(reports[0]).c_str());
+    } else {
+        print_results(run, reports);
     }
     return match_stop_requested != 0 ? 130 : 0;
 }

@@ -1,12 +1,13 @@
 #include "host/series/series_output.h"
 
 #include "host/match/summary.h"
+#include "text/terminal_text.h"
 
 std::string game_line(int k, int games, const MatchReport& report, int agent0_seat,
                       const std::string (&names)[seat_count], const std::string& kept_dir) {
     // Seat by seat, the label of the agent that sat there.
-    const std::string& in0 = names[agent0_seat == 0 ? 0 : 1];
-    const std::string& in1 = names[agent0_seat == 0 ? 1 : 0];
+    const std::string in0 = terminal_text(names[agent0_seat == 0 ? 0 : 1]);
+    const std::string in1 = terminal_text(names[agent0_seat == 0 ? 1 : 0]);
     std::string out = "game " + std::to_string(k + 1) + "/" + std::to_string(games) + "  seed " +
                       std::to_string(report.seed) + "  " + in0 + " " +
                       std::to_string(report.score[0]) + " : " + std::to_string(report.score[1]) +
@@ -24,11 +25,11 @@ std::string game_line(int k, int games, const MatchReport& report, int agent0_se
             out += "  | " + name + ": " + std::to_string(team.differing_count) +
                    " commands differ from its edition";
     }
-    if (!kept_dir.empty()) out += "  | files: " + kept_dir;
+    if (!kept_dir.empty()) out += "  | files: " + terminal_text(kept_dir);
     return out;
 }
 
 std::string totals_line(const std::vector<GameResult>& finished, int games,
                         const SprtSettings* sprt) {
-    return "after " + series_progress(finished, games, sprt);
+    return "after " + series_progress(series_totals(finished), games, sprt);
 }

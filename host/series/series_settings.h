@@ -2,7 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "host/match/event_plan.h"
 #include "host/match/match_settings.h"
 #include "host/match/series_stats.h"
 
@@ -13,11 +15,12 @@ enum class Keep { faults, replays, all };
 
 struct SeriesSettings {
     MatchSettings match;  // the first game's; the plan gives each game its own
-    int games = 1;
-    int jobs = 1;  // games played at once
+    EventFormat format = EventFormat::series;
+    std::vector<EventAgent> agents;  // a series' agent0 and agent1, or a tournament's agents
+    int games = 1;                   // in each pairing
+    int jobs = 1;                    // games played at once
     Keep keep = Keep::faults;
-    std::string names[seat_count];  // labels of agent0 and agent1
-    std::string results;            // the results file; empty: results.jsonl in the folder
+    std::string results;  // the results file; empty: results.jsonl in the folder
     bool has_sprt = false;
     SprtSettings sprt{};
     bool json = false;

@@ -1,11 +1,18 @@
-// tamo_match --tally: the table and statistics of results files, without playing.
+// tamo_match --tally: the tables and statistics of results files, without playing.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "host/match/event_report.h"
 #include "host/match/series_stats.h"
+#include "host/match/tally.h"
 
-// Prints the table (or its JSON) of the games in `files`; every file or line refused is
-// said on standard error. The exit code: 0, or 1 when anything was refused.
+// Prints the table (or its JSON) of the games in `files`: one pairing's as a series, several
+// as an event's crosstable and ratings. Every file or line refused is said on standard error.
+// The exit code: 0, or 1 when anything was refused.
 int tally_files(const std::vector<std::string>& files, bool json, const SprtSettings* sprt);
+
+// The tally's pairings as an event's results (`kind` names the event, or null), the labels
+// in byte order.
+EventResults tally_event(const Tally& tally, const char* kind);

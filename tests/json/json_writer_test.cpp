@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "json/json_reader.h"
+
 namespace {
 
 TEST(JsonWriter, ObjectsAndArraysPutACommaBetweenMembers) {
@@ -87,6 +89,31 @@ TEST(JsonWriter, ObjectsAndArraysPutACommaBetweenMembers) {
         std::string out = "=";  // a writer appends to what is there
         c.write(out);
         EXPECT_EQ(out, std::string("=") + c.expected) << c.what;
+    }
+}
+
+// A team name may be any bytes: the string written is valid UTF-8 and valid JSON whatever it
+// was, each byte that is not UTF-8 one U+FFFD, every whole character kept.
+TEST(JsonWriter, StringsAreValidUtf8WhateverTheyWereGiven) {
+    const struct {
+        std::string in;
+        const char* expected;
+    } cases[] = {
+        {"caf\xC3\xA9 \xE2\x80\xAE", "\"caf\xC3\xA9 \xE2\x80\xAE\""},
+        {"\xFF\xFE"
+         "a",
+         "\"\xEF\xBF\xBD\xEF\xBF\xBD"
+         "a\""},
+        {"x\xE2\x80", "\"x\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"q\"\\\n", "\"q\\\"\\\\\\u000a\""},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        append_json_string(out, c.in);
+        EXPECT_EQ(out, c.expected);
+        JsonValue back;
+        std::string problem;
+        EXPECT_TRUE(read_json(out, back, problem)) << problem;
     }
 }
 

@@ -10,7 +10,7 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { pathToFileURL } from "node:url";
+import { fileURLToPath, pathToFileURL } from "node:url";
 
 let chromium;
 try {
@@ -91,13 +91,14 @@ after(async () => {
   if (profile) fs.rmSync(profile, { recursive: true, force: true });
 });
 
-// Opens a page and records every console error, uncaught exception and request it makes.
+// Opens a page and records every console error and warning, uncaught exception and request it
+// makes.
 async function open(html) {
   const page = await context.newPage();
   const errors = [];
   const requests = [];
   page.on("console", (m) => {
-    if (m.type() === "error") errors.push(m.text());
+    if (m.type() === "error" || m.type() === "warning") errors.push(m.type() + ": " + m.text());
   });
   page.on("pageerror", (e) => errors.push(e.message));
   page.on("request", (r) => requests.push(r.url()));
@@ -107,7 +108,7 @@ async function open(html) {
 }
 
 function assertQuiet(opened) {
-  assert.deepEqual(opened.errors, [], "console errors");
+  assert.deepEqual(opened.errors, [], "console errors and warnings");
   const foreign = opened.requests.filter((u) => !u.startsWith("file:") && !u.startsWith("data:"));
   assert.deepEqual(foreign, [], "the page must fetch nothing");
 }
@@ -907,4 +908,351 @@ test("tamo_view --explanations fails clearly on an unreadable file", () => {
   const noValue = tamoView(args.replay, "--explanations");
   assert.equal(noValue.status, 2);
   assert.match(noValue.stderr, /missing value after --explanations/);
+});
+
+// ---- points far off the arena, or not numbers at all, as a stranger's replay may hold them.
+// fixtures/beyond.jsonl and beyond.explain.jsonl hold them in every kind of point the page
+// draws; each tick is the same, and seat 0 has a turn at each.
+
+const fixtures = path.join(path.dirname(fileURLToPath(import.meta.url)), "fixtures");
+const beyond = {
+  replay: path.join(fixtures, "beyond.jsonl"),
+  explain: path.join(fixtures, "beyond.explain.jsonl"),
+  radius: 1200, // the fixture's arena_radius
+  index: 1,
+};
+const DIAGONAL = beyond.radius / Math.SQRT2;
+// The fitted view shows the arena and a margin; a marker must lie within it.
+const VIEW_REACH = beyond.radius + 80;
+
+const near = (a, b, tolerance = 1e-6) =>
+  Math.abs(a[0] - b[0]) <= tolerance && Math.abs(a[1] - b[1]) <= tolerance;
+
+// The largest number written into any attribute of the arena's shapes (ids, classes and data
+// attributes aside, which hold the replay's own values).
+const largestDrawnNumber = (page) =>
+  page.evaluate(() => {
+    let largest = 0;
+    for (const e of document.querySelectorAll("#arena *")) {
+      for (const a of e.attributes) {
+        if (a.name.startsWith("data-") || a.name === "class" || a.name === "id") continue;
+        for (const n of a.value.match(/-?(\d+\.?\d*|\.\d+)(e[-+]?\d+)?/gi) || []) {
+          largest = Math.max(largest, Math.abs(Number(n)));
+        }
+      }
+    }
+    return largest;
+  });
+
+// Where the hero's position, target or linked point is drawn, and its marker: the class, the
+// path and the centre of its box, in world units.
+const drawnPoint = (page, seat, hero, field) =>
+  page.evaluate(
+    ({ seat, hero, field }) => {
+      const who = `[data-seat="${seat}"][data-hero="${hero}"]`;
+      const one = (sel) => document.querySelector("#arena " + sel + who);
+      const markOf = { pos: ".off-hero", target: ".target-mark", linked: "path.linked" };
+      const mark = one(markOf[field]);
+      const box = mark.getBBox();
+      const result = {
+        markClass: mark.getAttribute("class"),
+        markPath: mark.getAttribute("d"),
+        markAt: [box.x + box.width / 2, -(box.y + box.height / 2)],
+        markBox: [box.x, box.y, box.x + box.width, box.y + box.height],
+      };
+      if (field === "pos") {
+        const [, x, y] = one(".hero")
+          .getAttribute("transform")
+          .match(/translate\((\S+) (\S+)\)/);
+        return { ...result, at: [Number(x), -Number(y)], lineShown: null };
+      }
+      const line = one(field === "target" ? "line.target" : "line.link");
+      const end = [Number(line.getAttribute("x2")), -Number(line.getAttribute("y2"))];
+      return { ...result, at: end, lineShown: line.style.display !== "none" };
+    },
+    { seat, hero, field },
+  );
+
+// The number of shapes a path of markers draws (one move each).
+const markCount = (page, sel) =>
+  page.$$eval(sel, (all) =>
+    all.reduce((n, e) => n + (e.getAttribute("d").match(/M/g) || []).length, 0),
+  );
+
+test("points far off the arena or not numbers are drawn at its edge or an anchor, marked", async () => {
+  const R = beyond.radius;
+  const cases = [
+    { what: "a position in the arena", seat: 0, hero: 0, field: "pos", at: [-600, 0], off: "" },
+    { what: "a position 1.5 radii out", seat: 1, hero: 2, field: "pos", at: [0, -1800], off: "" },
+    { what: "a position 5000 out", seat: 0, hero: 2, field: "pos", at: [R, 0], off: "edge" },
+    {
+      what: "a position at the largest double",
+      seat: 1,
+      hero: 1,
+      field: "pos",
+      at: [DIAGONAL, DIAGONAL],
+      off: "edge",
+    },
+    { what: "a position not finite", seat: 1, hero: 0, field: "pos", at: [0, 0], off: "anchor" },
+    {
+      what: "a target at 1e308",
+      seat: 0,
+      hero: 0,
+      field: "target",
+      at: [DIAGONAL, -DIAGONAL],
+      off: "edge",
+    },
+    {
+      what: "a target at the largest double",
+      seat: 1,
+      hero: 2,
+      field: "target",
+      at: [-R, 0],
+      off: "edge",
+    },
+    {
+      what: "a target of a hero on the edge",
+      seat: 1,
+      hero: 1,
+      field: "target",
+      at: [-DIAGONAL, DIAGONAL],
+      off: "edge",
+    },
+    { what: "a target 1.67 radii out", seat: 0, hero: 2, field: "target", at: [2000, 0], off: "" },
+    {
+      what: "a target not finite, at its hero",
+      seat: 0,
+      hero: 1,
+      field: "target",
+      at: [-600, 300],
+      off: "anchor",
+    },
+    {
+      what: "a linked point 2500 out",
+      seat: 0,
+      hero: 2,
+      field: "linked",
+      at: [0, -R],
+      off: "edge",
+    },
+    {
+      what: "a linked point not finite, at its hero",
+      seat: 0,
+      hero: 1,
+      field: "linked",
+      at: [-600, 300],
+      off: "anchor",
+    },
+    {
+      what: "a linked point in the arena",
+      seat: 1,
+      hero: 1,
+      field: "linked",
+      at: [600, 300],
+      off: "",
+    },
+  ];
+  const opened = await open(makeExplainedPage("beyond", beyond.replay, beyond.explain));
+  const { page } = opened;
+  await page.locator("#tick-slider").fill(String(beyond.index));
+  assert.equal(await page.isVisible("#banner"), false, "every line of the fixture can be read");
+  for (const c of cases) {
+    const d = await drawnPoint(page, c.seat, c.hero, c.field);
+    const what = `${c.what} (seat ${c.seat} hero ${c.hero})`;
+    if (c.off === "anchor") {
+      // No line leads to a point without a place: its ring is drawn around the anchor.
+      if (c.field !== "pos") assert.equal(d.lineShown, false, what + ": its line");
+      assert.ok(near(d.markAt, c.at, 0.01), `${what}: ring at ${d.markAt}, expected ${c.at}`);
+    } else {
+      assert.ok(near(d.at, c.at), `${what}: drawn at ${d.at}, expected ${c.at}`);
+      if (c.field !== "pos") assert.equal(d.lineShown, true, what + ": its line");
+    }
+    if (c.off === "") {
+      assert.ok(!d.markClass.includes("off-mark"), `${what}: marked as off (${d.markClass})`);
+      if (c.field === "pos") assert.equal(d.markPath, "", what);
+      continue;
+    }
+    assert.ok(d.markClass.includes("off-" + c.off), `${what}: marker class ${d.markClass}`);
+    if (c.off === "edge") {
+      // Just outside the edge, in the point's direction, and within the fitted view.
+      const along = (d.markAt[0] * c.at[0] + d.markAt[1] * c.at[1]) / R;
+      const across = Math.abs(d.markAt[0] * c.at[1] - d.markAt[1] * c.at[0]) / R;
+      assert.ok(along > R && along < VIEW_REACH, `${what}: marker ${along} from the centre`);
+      assert.ok(across < 20, `${what}: marker ${across} off the point's direction`);
+      assert.ok(
+        d.markBox.every((v) => Math.abs(v) <= VIEW_REACH),
+        `${what}: marker outside the view`,
+      );
+    }
+  }
+  // Extra points, obstacles: where they are drawn, and one marker of each kind each.
+  const centres = (sel) =>
+    page.$$eval(sel, (all) =>
+      all.map((e) => [Number(e.getAttribute("cx")) + 0, -Number(e.getAttribute("cy")) + 0]),
+    );
+  assert.deepEqual(await centres("#arena .extra"), [
+    [0, 500],
+    [R, 0],
+    [0, 0],
+  ]);
+  assert.deepEqual(await centres("#arena .obstacle"), [
+    [300, 300],
+    [0, -R],
+    [0, 0],
+  ]);
+  for (const layer of ["extras", "fixed"]) {
+    for (const off of ["edge", "anchor"]) {
+      const n = await markCount(page, `#arena .layer-${layer} .off-mark.off-${off}`);
+      assert.equal(n, 1, `${layer}: markers off-${off}`);
+    }
+  }
+  // The event of a hero without a place is marked where the hero is drawn.
+  const ring = await page.$eval("#arena .mark-ring", (e) => [
+    e.getAttribute("cx"),
+    e.getAttribute("cy"),
+  ]);
+  assert.deepEqual(ring.map(Number), [0, 0]);
+  assert.ok((await largestDrawnNumber(page)) <= 2 * R + 100, "a number beyond reach was drawn");
+  assert.match(await page.textContent("#legend"), /far off: drawn at the edge/);
+  await page.keyboard.press("End");
+  await page.keyboard.press("Home");
+  assertQuiet(opened);
+  await page.close();
+});
+
+test("the panels give points far off the arena and not numbers as the replay holds them", async () => {
+  const edge = ", far off the arena: drawn at its edge";
+  const cases = [
+    { seat: 0, hero: 0, field: "target", text: "(1e+308, -1e+308)" + edge },
+    { seat: 0, hero: 0, field: "to target", text: "1.4142135623730951e+308" },
+    { seat: 0, hero: 1, field: "target", text: "(not finite, 5), no place: drawn at the hero" },
+    { seat: 0, hero: 1, field: "to target", text: undefined },
+    {
+      seat: 0,
+      hero: 1,
+      field: "linked point",
+      text: "(not finite, not finite), no place: drawn at the hero",
+    },
+    // Between the points themselves, not where they are drawn.
+    { seat: 0, hero: 2, field: "to target", text: "3000" },
+    { seat: 0, hero: 2, field: "target", text: "(2000, 0)" },
+    { seat: 0, hero: 2, field: "position", text: "(5000, 0)" + edge },
+    {
+      seat: 1,
+      hero: 0,
+      field: "position",
+      text: "(not finite, not finite), no place: drawn at the centre",
+    },
+    {
+      seat: 1,
+      hero: 1,
+      field: "position",
+      text: "(1.7976931348623157e+308, 1.7976931348623157e+308)" + edge,
+    },
+    // From the largest double to -1e308 is farther than any double.
+    { seat: 1, hero: 1, field: "to target", text: undefined },
+  ];
+  const opened = await open(makePage("beyond-panels", fs.readFileSync(beyond.replay, "utf8")));
+  const { page } = opened;
+  await page.locator("#tick-slider").fill(String(beyond.index));
+  for (const c of cases) {
+    await page.click(`#hero-table tr[data-seat="${c.seat}"][data-hero="${c.hero}"]`);
+    const fields = await page.$$eval("#hero-fields dt", (all) =>
+      Object.fromEntries(all.map((dt) => [dt.textContent, dt.nextElementSibling.textContent])),
+    );
+    assert.equal(fields[c.field], c.text, `seat ${c.seat} hero ${c.hero} ${c.field}`);
+    await page.keyboard.press("Escape");
+  }
+  assertQuiet(opened);
+  await page.close();
+});
+
+test("an explanation's points far off the arena or not numbers are drawn at its edge or their anchor", async () => {
+  const R = beyond.radius;
+  // Hero 0's tree has a node at 1e308 and one without a place, its blockers one of each; hero
+  // 1's route and waypoint are at 1e308; hero 2 has no search.
+  const cases = [
+    {
+      hero: 0,
+      nodes: 3,
+      rays: 2,
+      blockers: 2,
+      route: [
+        [0, 0],
+        [-300, 0],
+      ],
+      edge: 2,
+      anchor: 2,
+    },
+    { hero: 1, nodes: 0, rays: 0, blockers: 0, route: [[0, R]], edge: 2, anchor: 0 },
+    { hero: 2, nodes: 0, rays: 0, blockers: 0, route: null, edge: 0, anchor: 0 },
+  ];
+  const opened = await open(makeExplainedPage("beyond-explained", beyond.replay, beyond.explain));
+  const { page } = opened;
+  for (const c of cases) {
+    await selectHero(page, beyond.index, 0, c.hero);
+    const drawn = await drawnOverlay(page);
+    const what = "hero " + c.hero;
+    assert.equal(drawn.nodes, c.nodes, what + ": tree nodes");
+    assert.equal(drawn.rays, c.rays, what + ": rays");
+    assert.equal(drawn.blockers.length, c.blockers, what + ": blockers");
+    const route = drawn.route && drawn.route.map(([x, y]) => [x + 0, y + 0]); // no -0
+    assert.deepEqual(route, c.route, what + ": route");
+    const marks = {
+      edge: await markCount(page, "#arena .explain-hero .off-mark.off-edge"),
+      anchor: await markCount(page, "#arena .explain-hero .off-mark.off-anchor"),
+    };
+    assert.deepEqual(marks, { edge: c.edge, anchor: c.anchor }, what + ": markers");
+    assert.deepEqual((await viewerState(page)).explanation.offMarks, marks, what);
+  }
+  // All routes at once: hero 1's lies beyond the edge.
+  await page.keyboard.press("r");
+  assert.equal((await viewerState(page)).routesShown, 2);
+  assert.equal(await markCount(page, "#arena .explain-all .off-mark.off-edge"), 2);
+  assert.ok((await largestDrawnNumber(page)) <= 2 * R + 100, "a number beyond reach was drawn");
+  assertQuiet(opened);
+  await page.close();
+});
+
+test("a seat whose trees were thinned for the page's size says so in its explanation", async () => {
+  const lines = fs.readFileSync(beyond.explain, "utf8").split("\n").filter(Boolean);
+  const seatLine = JSON.parse(lines[0]);
+  const cases = [
+    {
+      thinned: { tree_cap: 3, budget_mb: 8 },
+      note: "search trees thinned to 3 nodes per tree to keep this page within 8 MB",
+    },
+    {
+      thinned: { tree_cap: 1, budget_mb: 2.5 },
+      note: "search trees thinned to 1 node per tree to keep this page within 2.5 MB",
+    },
+    {
+      thinned: { tree_cap: 0, budget_mb: 16 },
+      note: "search trees left out to keep this page within 16 MB",
+    },
+    { thinned: undefined, note: undefined },
+    { thinned: null, note: undefined },
+    // A damaged note is a damaged line, which the page names and skips.
+    { thinned: { tree_cap: "many", budget_mb: 8 }, note: undefined, banner: /"thinned"\.tree_cap/ },
+    { thinned: { tree_cap: 3, budget_mb: -1 }, note: undefined, banner: /"thinned"\.budget_mb/ },
+  ];
+  for (const [n, c] of cases.entries()) {
+    const file = path.join(args.work, `thinned-${n}.explain.jsonl`);
+    const seat = { ...seatLine, thinned: c.thinned };
+    fs.writeFileSync(file, [JSON.stringify(seat), ...lines.slice(1)].join("\n") + "\n");
+    const opened = await open(makeExplainedPage(`thinned-${n}`, beyond.replay, file));
+    const { page } = opened;
+    const what = JSON.stringify(c.thinned);
+    if (c.banner) assert.match(await page.textContent("#banner"), c.banner, what);
+    else assert.equal(await page.isVisible("#banner"), false, what);
+    for (const index of [0, beyond.index]) {
+      await selectHero(page, index, 0, 0);
+      const fields = await page.$$eval("#why-fields dt", (all) =>
+        Object.fromEntries(all.map((dt) => [dt.textContent, dt.nextElementSibling.textContent])),
+      );
+      assert.equal(fields.trees, c.note, what);
+    }
+    assertQuiet(opened);
+    await page.close();
+  }
 });

@@ -305,10 +305,18 @@ TEST_F(DecideTool, RefusesBadArguments) {
         std::string message;
         int exit_code;
     };
+#ifdef _WIN32
+    const std::string device_path = "NUL";
+#else
+    const std::string device_path = "/dev/zero";
+#endif
     const Case cases[] = {
         {"tactical " + in_quotes(input_path), "unknown edition", 2},
         {"", "no edition", 2},
         {"homing " + in_quotes(input_path + ".missing"), "cannot open", 1},
+        // Only a regular file: a device would never end, a FIFO would hold the tool.
+        {"homing " + in_quotes(device_path), "is a device", 1},
+        {"homing " + in_quotes(::testing::TempDir() + "."), "is a folder", 1},
         {"homing --yaml " + in_quotes(input_path), "unknown option", 2},
         {"homing " + in_quotes(input_path) + " " + in_quotes(input_path), "too many arguments", 2},
         {"homing --tree 3 " + in_quotes(input_path), "bad value for --tree: 3", 2},

@@ -234,7 +234,7 @@ TEST(Match, SeriesStopsAtItsVerdictAndItsResultsTallyAgain) {
         << read_output(err);
     const std::string text = read_output(out);
     EXPECT_NE(text.find("(0 0.5 1 1.5 2): 0 0 3 0 0\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("H0 accepted"), std::string::npos) << text;
+    EXPECT_NE(text.find("H0 accepted after 6 games\n"), std::string::npos) << text;
     const std::string lines = read_file(results);
     ASSERT_EQ(count_lines(lines), 6) << lines;
     EXPECT_EQ(lines.rfind("{\"seed\":1,\"ticks\":60,\"ticks_played\":60,", 0), 0u) << lines;

@@ -33,7 +33,8 @@ uint64_t write_small_replay(const std::string& path, const std::string& agent, i
     teams[0].match_id = "m-0";
     teams[0].checked_against = Edition::chase;
     ReplayWriter replay{};
-    EXPECT_TRUE(open_replay(replay, path));
+    std::string error;
+    EXPECT_TRUE(open_replay(replay, path, error)) << error;
     write_replay_header(replay, world, settings, teams);
     const bool answered[seat_count] = {true, false};
     for (int t = 0; t < ticks; ++t) {
@@ -116,5 +117,34 @@ TEST(ReplayWriter, HashCoversThePlayButNotTheAgentPaths) {
     EXPECT_EQ(first, moved);
     EXPECT_NE(first, nudged);
     EXPECT_EQ(hash_text(0x0123456789abcdefull), "0123456789abcdef");
+    std::filesystem::remove(path);
+}
+
+// Each seat's count of states sent closes its entry in the result line; it depends on the
+// agents' pace, so a replay's hash is the same whatever the counts.
+TEST(ReplayWriter, TheStatesSentAreWrittenButNotHashed) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "tamo_replay_states_sent.jsonl").string();
+    std::vector<uint64_t> hashes;
+    for (const int64_t sent : {int64_t{0}, int64_t{1200}, int64_t{1201}}) {
+        ReplayWriter replay{};
+        std::string error;
+        ASSERT_TRUE(open_replay(replay, path, error)) << error;
+        MatchReport report{};
+        report.winner = -1;
+        report.teams[0].states_sent = sent;
+        report.teams[1].states_sent = 7;
+        write_replay_result(replay, report);
+        ASSERT_TRUE(close_replay(replay));
+        hashes.push_back(replay.hash);
+        const auto lines = read_lines(path);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("\"states_sent\":" + std::to_string(sent) + "},{\"seat\":1"),
+                  std::string::npos)
+            << lines[0];
+        EXPECT_NE(lines[0].find("\"states_sent\":7}]}"), std::string::npos) << lines[0];
+    }
+    EXPECT_EQ(hashes[0], hashes[1]);
+    EXPECT_EQ(hashes[0], hashes[2]);
     std::filesystem::remove(path);
 }

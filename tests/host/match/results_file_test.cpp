@@ -1,5 +1,3 @@
-#include "host/match/results_file.h"
-
 #include <gtest/gtest.h>
 
 #include "host/match/results_line.h"
@@ -35,6 +33,18 @@ std::string lines(const std::vector<GameResult>& games) {
     return text;
 }
 
+// The tally of in-memory files, given as (name, text) in order.
+Tally tally_of(const std::vector<std::pair<std::string, std::string>>& files) {
+    Tally tally;
+    for (const auto& [name, text] : files) tally_text(tally, name, text);
+    return tally;
+}
+
+// The totals of the tally's first pairing.
+SeriesTotals tally_totals(const Tally& tally) {
+    return tally.pairings.empty() ? SeriesTotals{} : pairing_totals(tally, 0);
+}
+
 // Three pairs: new scores 2, 1.5 and 0.5 of 2, and a last seed played once.
 const std::vector<GameResult> series = {game(7, 0, 3, 1), game(7, 1, 2, 0), game(8, 0, 1, 1),
                                         game(8, 1, 4, 2), game(9, 0, 0, 2), game(9, 1, 1, 1),
@@ -68,7 +78,7 @@ TEST(SeriesPlan, EachSeedTwiceWithTheSeatsSwapped) {
 
 TEST(ResultsFile, LinesReadBackAsWritten) {
     GameResult g = game(18446744073709551615ull, 1, 2, 7);
-    g.labels[0] = "quote \" backslash \\ tab \t bell \x07 é";
+    g.labels[0] = "quote \" backslash \\ é \xE2\x80\xAE";
     g.agents[1] = "C:\\agents\\new.exe";
     g.outcome[0] = Outcome::no_answer;
     g.fault_tick[0] = 812;
@@ -96,18 +106,21 @@ TEST(ResultsFile, LinesReadBackAsWritten) {
 }
 
 TEST(ResultsFile, TallyOfTwoFilesIsTheTallyOfOneRun) {
-    const Tally whole = tally_results({{"one.jsonl", lines(series)}});
+    const Tally whole = tally_of({{"one.jsonl", lines(series)}});
     ASSERT_TRUE(whole.problems.empty());
     const std::vector<GameResult> first(series.begin(), series.begin() + 3);
     const std::vector<GameResult> rest(series.begin() + 3, series.end());
-    const Tally split = tally_results({{"a.jsonl", lines(rest)}, {"b.jsonl", lines(first)}});
+    const Tally split = tally_of({{"a.jsonl", lines(rest)}, {"b.jsonl", lines(first)}});
     ASSERT_TRUE(split.problems.empty());
-    EXPECT_EQ(series_json(split.games, nullptr, {}), series_json(whole.games, nullptr, {}));
-    EXPECT_EQ(series_text(series, nullptr), series_text(whole.games, nullptr));
-    const SeriesTotals totals = series_totals(split.games);
+    const SprtView none;
+    EXPECT_EQ(series_json(tally_totals(split), none, {}),
+              series_json(tally_totals(whole), none, {}));
+    EXPECT_EQ(series_text(series_totals(series), none), series_text(tally_totals(whole), none));
+    const SeriesTotals totals = tally_totals(split);
     const Pentanomial expected = {{0, 1, 0, 1, 1}};
     for (int k = 0; k < 5; ++k) EXPECT_EQ(totals.pentanomial.pairs[k], expected.pairs[k]) << k;
     EXPECT_EQ(totals.unpaired, 1);
+    EXPECT_EQ(totals.games, 7);
     EXPECT_EQ(totals.rows[0].agent, "new");
     EXPECT_EQ(totals.rows[0].points, 4.0);
 }
@@ -115,13 +128,23 @@ TEST(ResultsFile, TallyOfTwoFilesIsTheTallyOfOneRun) {
 TEST(ResultsFile, TallyReportsWhatItCannotCount) {
     const std::string good = lines(series);
     const std::string first_line = result_line(series[0]);
-    GameResult other = series[1];
-    other.labels[0] = "third";
     std::string seat_two = first_line;
     seat_two.replace(seat_two.find("\"agent0_seat\":0"), 15, "\"agent0_seat\":2");
     std::string differing_below_zero = first_line;
     differing_below_zero.replace(differing_below_zero.find("\"differing_ticks\":[0,0]"), 23,
                                  "\"differing_ticks\":[-1,0]");
+    // The first line's game with another label in one seat, written as any bytes.
+    const auto with_label = [&](int seat, const std::string& label) {
+        std::string line = first_line;
+        const std::string labels = "\"labels\":[\"new\",\"old\"]";
+        const std::string named = seat == 0 ? "\"labels\":[\"" + label + "\",\"old\"]"
+                                            : "\"labels\":[\"new\",\"" + label + "\"]";
+        return line.replace(line.find(labels), labels.size(), named);
+    };
+    GameResult rescored = series[0];
+    rescored.score[0] = 0;
+    GameResult rehashed = series[0];
+    rehashed.replay_hash = "fedcba9876543210";
     GameResult cut = series[2];
     cut.ticks_played = 120;
     const struct {
@@ -131,8 +154,6 @@ TEST(ResultsFile, TallyReportsWhatItCannotCount) {
         size_t games;        // counted from the two files: this one and the good one
     } cases[] = {
         {"dup.jsonl", "\n" + first_line + "\n", "dup.jsonl:2: the same game as good.jsonl:1", 7},
-        {"other.jsonl", lines({game(11, 0, 1, 0), other}),
-         "other.jsonl:2: a game of \"third\" against \"new\"", 7},
         {"bad.jsonl",
          first_line.substr(0, first_line.find("new") + 1) + "\n" + lines({game(11, 0, 1, 0)}),
          "bad.jsonl:1: unterminated string", 8},
@@ -148,11 +169,87 @@ TEST(ResultsFile, TallyReportsWhatItCannotCount) {
         {"bad.jsonl", "{\"a\":\"\x01\"}", "bad.jsonl:1: control character", 7},
         {"bad.jsonl", "{\"a\":[1,2,3,4,5,6,7,8,9]}", "bad.jsonl:1: too many items in a", 7},
         {"bad.jsonl", std::string(max_result_line + 1, ' '), "bad.jsonl:1: line longer", 7},
+        {"label.jsonl", with_label(1, ""), "label.jsonl:1: a label must be non-empty", 7},
+        {"label.jsonl", with_label(0, ""), "label.jsonl:1: a label must be non-empty", 7},
+        {"label.jsonl", with_label(1, "old\\u001b]0;x"), "label.jsonl:1: a label must be", 7},
+        {"label.jsonl", with_label(1, "old\xC2\x9B"), "label.jsonl:1: a label must be", 7},
+        {"label.jsonl", with_label(1, "\xFF\xFE"), "label.jsonl:1: a label must be", 7},
+        {"copy.jsonl", lines({rescored}),
+         "copy.jsonl:1: the same game as good.jsonl:1 (seed 7) "
+         "with another result or replay hash: a conflict",
+         7},
+        {"copy.jsonl", lines({rehashed}),
+         "copy.jsonl:1: the same game as good.jsonl:1 (seed 7) "
+         "with another result or replay hash: a conflict",
+         7},
     };
     for (const auto& c : cases) {
-        const Tally t = tally_results({{"good.jsonl", good}, {c.name, c.text}});
+        const Tally t = tally_of({{"good.jsonl", good}, {c.name, c.text}});
         ASSERT_FALSE(t.problems.empty()) << c.report;
         EXPECT_EQ(t.problems[0].rfind(c.report, 0), 0u) << t.problems[0];
-        EXPECT_EQ(t.games.size(), c.games) << c.report;
+        EXPECT_EQ(static_cast<size_t>(tally_totals(t).games), c.games) << c.report;
     }
+}
+
+// Which copy counts depends only on the order the files are given; a game of other labels
+// is a pairing of its own, whose first accepted game names its agent under test.
+TEST(ResultsFile, TallyTakesTheFirstAcceptedCopyAndKeepsPairingsApart) {
+    const std::string good = lines(series);
+    GameResult stray = game(40, 1, 1, 0);  // "new" in seat 1 against "someone"
+    stray.labels[0] = "someone";
+    stray.agent0_seat = 0;
+    GameResult rescored = series[0];
+    rescored.score[0] = 0;  // new lost seed 7 in seat 0 in this copy
+    const std::string conflicting = lines({rescored});
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+        double points;  // of "new" against "old"
+        int64_t conflicts;
+        size_t pairings;
+    } cases[] = {
+        {"a stray line of other labels ahead", {{"mixed.jsonl", lines({stray}) + good}}, 4.0, 0, 2},
+        {"the good copy first", {{"good.jsonl", good}, {"copy.jsonl", conflicting}}, 4.0, 1, 1},
+        {"the conflicting copy first",
+         {{"copy.jsonl", conflicting}, {"good.jsonl", good}},
+         3.0,
+         1,
+         1},
+    };
+    for (const auto& c : cases) {
+        const Tally t = tally_of(c.files);
+        ASSERT_EQ(t.pairings.size(), c.pairings) << c.what;
+        const int32_t pairing = find_pairing(t, "new", "old");
+        ASSERT_GE(pairing, 0) << c.what;
+        const SeriesTotals totals = pairing_totals(t, pairing);
+        EXPECT_EQ(totals.rows[0].agent, "new") << c.what;
+        EXPECT_EQ(totals.games, 7) << c.what;
+        EXPECT_EQ(totals.rows[0].points, c.points) << c.what;
+        EXPECT_EQ(t.conflicts, c.conflicts) << c.what;
+    }
+    const Tally mixed = tally_of({{"mixed.jsonl", lines({stray}) + good}});
+    const SeriesTotals other = pairing_totals(mixed, find_pairing(mixed, "someone", "new"));
+    EXPECT_EQ(other.rows[0].agent, "someone");
+    EXPECT_EQ(other.rows[0].points, 0.0);
+}
+
+// A label stands for one program: a line naming another program for it is refused by place,
+// and lines from before programs were recorded read as any.
+TEST(ResultsFile, TallyRefusesALabelThatNamesTwoPrograms) {
+    const std::string a(64, 'a'), b(64, 'b');
+    GameResult first = series[0], second = series[1], third = series[2];
+    first.programs[0] = a;
+    first.programs[1] = b;
+    second.programs[0] = b;  // "old" sits in seat 0 here: the same programs as above
+    second.programs[1] = a;
+    third.programs[0] = b;  // "new" is now another program
+    third.programs[1] = b;
+    const Tally t = tally_of({{"r.jsonl", lines({first, second, series[3], third})}});
+    ASSERT_EQ(t.problems.size(), 1u);
+    EXPECT_EQ(t.problems[0].rfind("r.jsonl:4: \"new\" is the program bbbbbbbbbbbb... here but "
+                                  "aaaaaaaaaaaa... at r.jsonl:1",
+                                  0),
+              0u)
+        << t.problems[0];
+    EXPECT_EQ(pairing_totals(t, 0).games, 3);
 }

@@ -50,7 +50,7 @@ TEST(Summary, SeriesTableFollowsTheAgentsAcrossSeats) {
     EXPECT_EQ(rows[1].wins, 1);
     EXPECT_EQ(rows[1].losses, 2);
     EXPECT_EQ(rows[1].score, 4);
-    const std::string json = series_json(games, nullptr, {});
+    const std::string json = series_json(series_totals(games), SprtView{}, {});
     EXPECT_NE(
         json.find(
             "{\"agent\":\"a\",\"wins\":2,\"draws\":1,\"losses\":1,\"score\":8,\"points\":2.5}"),
@@ -59,7 +59,7 @@ TEST(Summary, SeriesTableFollowsTheAgentsAcrossSeats) {
     // Seed 1 gave "a" one win of two, seed 2 a draw and a win.
     EXPECT_NE(json.find("\"pentanomial\":[0,0,1,1,0],\"unpaired\":0"), std::string::npos) << json;
     const SprtSettings sprt{0, 50};
-    const std::string text = series_text(games, &sprt);
+    const std::string text = series_text(series_totals(games), SprtView{&sprt});
     EXPECT_NE(text.find("Elo of a over b: +"), std::string::npos) << text;
     EXPECT_NE(text.find("inconclusive"), std::string::npos) << text;
 }
@@ -73,9 +73,10 @@ TEST(Summary, TextAndJsonNameTheFault) {
     report.teams[1].last_bytes = "72 78";
     report.counts[1].behaviour.misses = 2;
     report.teams[1].registered = true;
-    report.teams[1].team_name = "evil\x1b[2J\n";
+    report.teams[1].team_name = "evil\x1b[2J\n\xC2\x9B\xE2\x80\xAE\xFF";
     const std::string text = summary_text(report);
-    EXPECT_NE(text.find("seat 1 evil?[2J?"), std::string::npos) << text;
+    EXPECT_NE(text.find("seat 1 evil\\u001b[2J\\u000a\\u009b\\u202e\\xff "), std::string::npos)
+        << text;
     EXPECT_EQ(text.find('\x1b'), std::string::npos);
     EXPECT_NE(text.find("seed 18446744073709551615"), std::string::npos);
     EXPECT_NE(text.find("bad-byte"), std::string::npos);
@@ -115,4 +116,46 @@ TEST(Summary, TextAndJsonTellTheCheckedCommands) {
     EXPECT_NE(json.find("\"checked_against\":\"chase\",\"differing_ticks\":3"), std::string::npos)
         << json;
     EXPECT_EQ(summary_text(game("a", "b", 0, 0)).find("commands checked"), std::string::npos);
+}
+
+// The verdict is the one reached when the test stopped; games that were under way then are
+// counted in the table and the LLR, and said when they moved it back inside the bounds. A
+// tally's LLR is a fixed-length test's, and named so.
+TEST(Summary, SprtVerdictIsTheOneReachedAtTheStop) {
+    const SprtSettings sprt{0, 10};
+    SeriesTotals totals{};
+    totals.rows = {SeriesRow{"a", 0, 200, 0, 0, 100}, SeriesRow{"b", 0, 200, 0, 0, 100}};
+    totals.games = 200;
+    totals.pentanomial = {{0, 0, 100, 0, 0}};
+    const SprtState at_stop = sprt_state(totals.pentanomial, sprt);
+    ASSERT_EQ(at_stop.verdict, SprtVerdict::h0_accepted);
+    SprtView stopped{&sprt, true, true, at_stop, 200};
+    // Two more pairs won by "a" finished after the stop: the LLR is back inside.
+    SeriesTotals later = totals;
+    later.games = 204;
+    later.pentanomial.pairs[4] = 2;
+    ASSERT_EQ(sprt_state(later.pentanomial, sprt).verdict, SprtVerdict::inconclusive);
+    const struct {
+        const char* what;
+        const SeriesTotals& totals;
+        SprtView view;
+        const char* text;
+        const char* json;
+    } cases[] = {
+        {"stopped, nothing after", totals, stopped, "H0 accepted after 200 games\n",
+         "\"games_at_stop\":200"},
+        {"stopped, moved back", later, stopped,
+         "H0 accepted after 200 games; the games under way then moved the LLR to",
+         "\"verdict\":\"H0 accepted\""},
+        {"a tally", later, SprtView{&sprt, false}, "as a fixed-length test of these games: inside",
+         "\"sequential\":false"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NE(series_text(c.totals, c.view).find(c.text), std::string::npos)
+            << c.what << "\n"
+            << series_text(c.totals, c.view);
+        EXPECT_NE(series_json(c.totals, c.view, {}).find(c.json), std::string::npos)
+            << c.what << "\n"
+            << series_json(c.totals, c.view, {});
+    }
 }

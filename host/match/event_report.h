@@ -1,0 +1,32 @@
+// What an event of several agents comes to: a crosstable of every pairing's points and a
+// rating list fitted over every game, with each rating's interval and the likelihood that
+// it is above the next one. As text for a person and as one JSON object for tools and the
+// event's page.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/match/ratings.h"
+#include "host/match/series_totals.h"
+
+struct EventPairingResult {
+    int32_t first;  // the agent whose row is first in `totals`
+    int32_t second;
+    SeriesTotals totals;
+    std::vector<std::string> replays;  // kept replay pages, relative to the event's folder
+};
+
+struct EventResults {
+    const char* kind;                   // "gauntlet", "round-robin", or null for a tally
+    std::vector<std::string> labels;    // the agents, in the order given or first read
+    std::vector<std::string> programs;  // SHA-256 of each agent's program; empty when unknown
+    std::vector<EventPairingResult> pairings;
+};
+
+// The ratings of the event's agents; false with the reason when they cannot be fitted (no
+// games yet, or a pool with no games joining two groups of agents).
+bool event_ratings(const EventResults& event, Ratings& ratings, std::string& problem);
+
+std::string event_text(const EventResults& event);
+std::string event_json(const EventResults& event);

@@ -1,0 +1,195 @@
+// Files on POSIX: every open refuses to follow a final symbolic link (O_NOFOLLOW), and a read
+// or append opens without blocking (O_NONBLOCK) so that a FIFO or a device is seen for what
+// it is (fstat) before anything waits on it.
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/file_internal.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int no_follow = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+constexpr int read_flags = O_RDONLY | O_NONBLOCK | no_follow;
+constexpr int append_flags = O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | no_follow;
+constexpr int create_flags = O_WRONLY | O_CREAT | O_EXCL | no_follow;
+constexpr mode_t file_mode = 0644;  // less the umask
+
+// What a file of this kind is, when it is not the regular file we want; null when it is.
+const char* kind_refused(mode_t mode) {
+    if (S_ISREG(mode)) return nullptr;
+    if (S_ISLNK(mode)) return "is a symbolic link";
+    if (S_ISDIR(mode)) return "is a folder";
+    if (S_ISFIFO(mode)) return "is a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device";
+    if (S_ISSOCK(mode)) return "is a socket";
+    return "is not a regular file";
+}
+
+// Why opening `name` (relative to `folder_fd`, or AT_FDCWD) failed with `failure`: the kind of
+// what stands there when that is the reason, else the system's own words.
+std::string open_error(int folder_fd, const char* name, const std::string& path, int failure) {
+    struct stat standing;
+    if (failure != ENOENT && fstatat(folder_fd, name, &standing, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (const char* kind = kind_refused(standing.st_mode)) return path_error(path, kind);
+    }
+    return path_error(path, std::strerror(failure));
+}
+
+// The descriptor as a stream once it is known to be a regular file, back in blocking mode;
+// closed, with the reason, otherwise.
+std::FILE* regular_stream(int fd, const char* mode, const std::string& path, std::string& error) {
+    struct stat opened;
+    if (fstat(fd, &opened) != 0) {
+        error = path_error(path, std::strerror(errno));
+        close(fd);
+        return nullptr;
+    }
+    if (const char* kind = kind_refused(opened.st_mode)) {
+        error = path_error(path, kind);
+        close(fd);
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+        error = path_error(path, std::strerror(errno));
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, mode);
+    if (file == nullptr) {
+        error = path_error(path, std::strerror(errno));
+        close(fd);
+    }
+    return file;
+}
+
+std::FILE* open_at(int folder_fd, const char* name, int flags, const char* mode,
+                   const std::string& path, std::string& error) {
+    const int fd = openat(folder_fd, name, flags, file_mode);
+    if (fd == -1) {
+        error = open_error(folder_fd, name, path, errno);
+        return nullptr;
+    }
+    return regular_stream(fd, mode, path, error);
+}
+
+// A new regular file at `path`, where nothing may stand; a link put there is not followed.
+std::FILE* create_exclusively(const std::string& path, std::string& error) {
+    return open_at(AT_FDCWD, path.c_str(), create_flags, "wb", path, error);
+}
+
+bool usable(const std::string& path, std::string& error) {
+    if (is_whole_path(path)) return true;
+    error = path_error(path, "has a NUL byte in its name");
+    return false;
+}
+
+}  // namespace
+
+std::FILE* open_regular_file(const std::string& path, std::string& error) {
+    if (!usable(path, error)) return nullptr;
+    return open_at(AT_FDCWD, path.c_str(), read_flags, "rb", path, error);
+}
+
+std::FILE* open_regular_file_in(const std::string& folder, const std::string& name,
+                                std::string& error) {
+    const std::string path = path_in_folder(folder, name);
+    if (!is_plain_name(name)) {
+        error = path_error(path, "is not a plain file name");
+        return nullptr;
+    }
+    if (!usable(folder, error)) return nullptr;
+    const int folder_fd =
+        open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    if (folder_fd == -1) {
+        error = path_error(folder, std::strerror(errno));
+        return nullptr;
+    }
+    std::FILE* file = open_at(folder_fd, name.c_str(), read_flags, "rb", path, error);
+    close(folder_fd);
+    return file;
+}
+
+std::FILE* open_for_appending(const std::string& path, std::string& error) {
+    if (!usable(path, error)) return nullptr;
+    return open_at(AT_FDCWD, path.c_str(), append_flags, "ab", path, error);
+}
+
+std::FILE* create_fresh_file(const std::string& path, std::string& error) {
+    if (!usable(path, error)) return nullptr;
+    // unlink removes a link itself, never what it points to.
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+        error = open_error(AT_FDCWD, path.c_str(), path, errno);
+        return nullptr;
+    }
+    return create_exclusively(path, error);
+}
+
+bool begin_replacing(const std::string& path, FileReplacement& replacement, std::string& error) {
+    replacement = FileReplacement{};
+    if (!usable(path, error)) return false;
+    // A folder cannot be renamed over: refused now rather than after the whole file is written.
+    struct stat standing;
+    if (lstat(path.c_str(), &standing) == 0 && S_ISDIR(standing.st_mode)) {
+        error = path_error(path, "is a folder");
+        return false;
+    }
+    // Taken names are skipped; anything else that fails would fail again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temporary = temporary_name_beside(path);
+        const int fd = open(temporary.c_str(), create_flags, file_mode);
+        if (fd == -1 && errno == EEXIST) continue;
+        if (fd == -1) {
+            error = path_error(path, std::strerror(errno));
+            return false;
+        }
+        replacement.file = regular_stream(fd, "wb", path, error);
+        if (replacement.file == nullptr) {
+            unlink(temporary.c_str());
+            return false;
+        }
+        replacement.temporary = temporary;
+        replacement.path = path;
+        return true;
+    }
+    error = path_error(path, "no free temporary name beside it");
+    return false;
+}
+
+bool finish_replacing(FileReplacement& replacement, std::string& error) {
+    if (replacement.file == nullptr) {
+        error = path_error(replacement.path, "no replacement under way");
+        return false;
+    }
+    const bool written = std::ferror(replacement.file) == 0;
+    const bool closed = std::fclose(replacement.file) == 0;
+    replacement.file = nullptr;
+    bool done = written && closed;
+    if (!done) {
+        error = path_error(replacement.temporary, "could not be written");
+    } else if (rename(replacement.temporary.c_str(), replacement.path.c_str()) != 0) {
+        error = open_error(AT_FDCWD, replacement.path.c_str(), replacement.path, errno);
+        done = false;
+    }
+    if (!done) unlink(replacement.temporary.c_str());
+    replacement.temporary.clear();
+    return done;
+}
+
+void abandon_replacing(FileReplacement& replacement) {
+    if (replacement.file != nullptr) std::fclose(replacement.file);
+    if (!replacement.temporary.empty()) unlink(replacement.temporary.c_str());
+    replacement.file = nullptr;
+    replacement.temporary.clear();
+}
+
+}  // namespace platform
