@@ -78,7 +78,7 @@ std::string crosstable_text(const EventResults& event) {
                 continue;
             }
             out += right_aligned(format_text("%.1f/", r->points) + std::to_string(games) +
-                                     format_text(" %3.0f%%", 100.0 * r->points / games),
+                                     format_text(" %.1f%%", 100.0 * r->points / games),
                                  16);
         }
         out += "\n";
@@ -106,8 +106,10 @@ std::string ratings_text(const EventResults& event) {
                right_aligned(elo_text(r.elo), 8) + "  [" + elo_text(r.low) + ", " +
                elo_text(r.high) + "]";
         if (place + 1 < order.size()) {
-            out += format_text("  LOS %.1f %%",
-                               100.0 * superiority(ratings, order[place], order[place + 1]));
+            const double los = superiority(ratings, order[place], order[place + 1]);
+            out += los > 0.999   ? std::string("  LOS >99.9 %")
+                   : los < 0.001 ? std::string("  LOS <0.1 %")
+                                 : format_text("  LOS %.1f %%", 100.0 * los);
         }
         out += "\n";
     }
