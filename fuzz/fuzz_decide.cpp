@@ -1,7 +1,7 @@
 // A stream of world states, as the host sends them, through both editions' turns, plain and
 // explained: the explained turn must answer the same bytes and its explanation must be JSON
 // that reads back. And on each state the fast waypoint search against the plain one, which
-// must agree bit for bit.
+// must agree bit for bit, on every vector path this processor can run.
 //
 // The input is read as consecutive 2808-byte records; a trailing partial record is padded with
 // zeros, so every input gives at least one state. Only the first few states are read: enough
@@ -16,6 +16,7 @@
 #include "json/json_reader.h"
 #include "link/turn.h"
 #include "nav/search.h"
+#include "nav/vector_path.h"
 #include "tests/nav/reference/reference_nav.h"
 
 namespace {
@@ -45,13 +46,24 @@ struct Nodes {
 Nodes fast_nodes;
 Nodes plain_nodes;
 
-// A search that runs to the node limit takes the plain search up to a second or more under
-// the sanitizers, so only the first such search of an input is checked.
-void require_same_search(const WorldState& state, int32_t hero, Vec2 target, bool& limit_checked) {
+// The fast search on `path`, its answer and trace into `answer` and `fast_nodes`.
+SearchTrace fast_search(const WorldState& state, int32_t hero, Vec2 target, VectorPath path,
+                        Vec2& answer) {
+    force_vector_path(path);
     SearchTrace fast{};
     fast.points = fast_nodes.points;
     fast.codes = fast_nodes.codes;
-    const Vec2 fast_answer = plan_waypoint_traced(hero, state, target, &fast);
+    answer = plan_waypoint_traced(hero, state, target, &fast);
+    force_vector_path(detected_vector_path());
+    return fast;
+}
+
+// A search that runs to the node limit takes the plain search up to a second or more under
+// the sanitizers, so only the first such search of an input is checked. The fast search runs
+// on each vector path this processor has, forced in turn; the turns run on the detected one.
+void require_same_search(const WorldState& state, int32_t hero, Vec2 target, bool& limit_checked) {
+    Vec2 sse2_answer;
+    SearchTrace fast = fast_search(state, hero, target, VectorPath::sse2, sse2_answer);
     if (fast.end == SearchEnd::limit) {
         if (limit_checked) return;
         limit_checked = true;
@@ -60,13 +72,19 @@ void require_same_search(const WorldState& state, int32_t hero, Vec2 target, boo
     plain.points = plain_nodes.points;
     plain.codes = plain_nodes.codes;
     const Vec2 plain_answer = reference::plan_waypoint_traced(hero, state, target, &plain);
-    if (std::memcmp(&fast_answer, &plain_answer, sizeof(Vec2)) != 0) __builtin_trap();
-    if (fast.end != plain.end || fast.newest != plain.newest || fast.head != plain.head)
-        __builtin_trap();
     const size_t n = static_cast<size_t>(plain.newest) + 1;
-    if (std::memcmp(fast_nodes.points, plain_nodes.points, n * sizeof(Vec2)) != 0) __builtin_trap();
-    if (std::memcmp(fast_nodes.codes, plain_nodes.codes, n * sizeof(int32_t)) != 0)
-        __builtin_trap();
+    for (VectorPath path : {VectorPath::sse2, VectorPath::avx2}) {
+        if (path == VectorPath::avx2 && detected_vector_path() != VectorPath::avx2) continue;
+        Vec2 fast_answer = sse2_answer;
+        if (path != VectorPath::sse2) fast = fast_search(state, hero, target, path, fast_answer);
+        if (std::memcmp(&fast_answer, &plain_answer, sizeof(Vec2)) != 0) __builtin_trap();
+        if (fast.end != plain.end || fast.newest != plain.newest || fast.head != plain.head)
+            __builtin_trap();
+        if (std::memcmp(fast_nodes.points, plain_nodes.points, n * sizeof(Vec2)) != 0)
+            __builtin_trap();
+        if (std::memcmp(fast_nodes.codes, plain_nodes.codes, n * sizeof(int32_t)) != 0)
+            __builtin_trap();
+    }
 }
 
 void require(bool holds) {

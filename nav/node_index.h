@@ -1,6 +1,8 @@
 // Which stored nodes lie near a new ray end: a grid of small square cells over the search
 // disk, so that the "earlier node closer than 10" check looks at a handful of nodes instead
-// of all.
+// of all. The ray ends of a node are checked eight at a time, without a branch on what the
+// grid holds: a branch that hangs on a cache miss and is guessed wrong costs more than the
+// whole check.
 #pragma once
 
 #include <bit>
@@ -9,6 +11,7 @@
 
 #include "link/protocol.h"
 #include "nav/search_constants.h"
+#include "nav/vector_path.h"
 
 // Cells of 7 x 7. Two points of one cell are less than 7·√2 = 9.9 apart, so a ray end that
 // falls in an occupied cell is certainly closer than 10 to an earlier node, and since nodes
@@ -17,18 +20,24 @@
 constexpr double node_cell_size = 7.0;
 constexpr double node_grid_origin = -1216.0;
 constexpr int32_t node_grid_side = 348;
-// A row's occupancy bits, padded so that eight bytes can be read from any cell's byte.
-constexpr int32_t node_row_bytes = (node_grid_side + 7) / 8 + 8;
 constexpr int32_t node_number_capacity = 10000;
 
+// Occupancy is kept in strips four rows deep, so that the 4 x 4 cells around a ray end are one
+// 16-bit field. Strip s holds a nibble per column x whose bit r tells whether cell (x, s + r) is
+// occupied; the nibbles of a strip's columns follow each other, so the window of columns
+// x .. x + 3 is bits 4x .. 4x + 15 of the strip, bit 4·column + row. Strips start three rows
+// before the grid, and each strip is padded so that eight bytes can be read from any column.
+constexpr int32_t strip_first_row = -3;
+constexpr int32_t strip_count = node_grid_side - strip_first_row;
+constexpr int32_t strip_bytes = node_grid_side / 2 + 8;
+
 struct NodeIndex {
-    uint8_t occupied[node_grid_side * node_row_bytes];  // one bit per cell
-    // The node filed in each cell; read only where the cell's bit is set, so never cleared.
+    uint8_t strips[strip_count * strip_bytes];
+    // The node filed in each cell; read only where the cell is occupied, so never cleared.
     uint16_t node_at[node_grid_side * node_grid_side];
 };
 static_assert(node_number_capacity <= 65535, "node numbers must fit a cell");
-static_assert(std::endian::native == std::endian::little,
-              "occupancy bits are read eight bytes at once");
+static_assert(std::endian::native == std::endian::little, "strips are read as words");
 
 void clear_node_index(NodeIndex& index);
 
@@ -53,51 +62,19 @@ inline int node_cell_of(double v) {
     return static_cast<int>((v - node_grid_origin) * (1.0 / node_cell_size));
 }
 
-// The occupancy bits of cells x .. x + 3 of one row, lowest bit first.
-inline uint32_t occupancy_window(const NodeIndex& index, int row, int x) {
-    uint64_t bits;
-    std::memcpy(&bits, index.occupied + row * node_row_bytes + x / 8, sizeof bits);
-    return static_cast<uint32_t>(bits >> (x % 8)) & 0xF;
-}
+// The eight ray ends of one node, slot 2k the forward and 2k + 1 the backward end of axis k:
+// the order in which they are stored.
+struct alignas(32) EightEnds {
+    double x[8];
+    double y[8];
+};
 
-// Whether a node filed in one of the cells of `window`, 4 x 4 cells from (x_lo, y_lo), lies
-// closer than 10 to `p`.
-inline bool has_closer_in_cells(const NodeIndex& index, const Vec2* points, Vec2 p, uint32_t window,
-                                int x_lo, int y_lo) {
-    for (; window != 0; window &= window - 1) {
-        const int bit = std::countr_zero(window);
-        const int cell = (y_lo + bit / 4) * node_grid_side + x_lo + bit % 4;
-        if (is_closer_than_spacing(p, points[index.node_at[cell]])) return true;
-    }
-    return false;
-}
+// Which of the ends in `live` (a bit per slot) are dropped against the filed nodes: those
+// outside the search disk, and those not NaN that lie closer than 10 to a filed node. Bits
+// outside `live` come back clear. Both paths answer alike.
+uint32_t dropped_in_grid(const NodeIndex& index, const Vec2* points, const EightEnds& ends,
+                         uint32_t live, VectorPath path);
 
-// Whether a filed node lies closer than 10 to `p`, a point inside the search disk.
-inline bool has_node_closer_than_spacing(const NodeIndex& index, const Vec2* points, Vec2 p) {
-    const int ox = node_cell_of(p.x);
-    const int oy = node_cell_of(p.y);
-    if (occupancy_window(index, oy, ox) & 1) return true;
-
-    // A node closer than 10 differs by less than 10 in each coordinate, so its coordinates lie
-    // strictly between p - 10 and p + 10 as computed, and its cell between theirs: three or
-    // four cells of a span of 20. Nodes left out of the grid lie more than 10 outside the disk.
-    // The occupied cells of that window are gathered into one mask of 4 x 4 bits first, so
-    // that only occupied cells cost a branch.
-    const int x_lo = node_cell_of(p.x - node_spacing);
-    const int x_hi = node_cell_of(p.x + node_spacing);
-    const int y_lo = node_cell_of(p.y - node_spacing);
-    const int y_hi = node_cell_of(p.y + node_spacing);
-    const uint32_t columns = (2u << (x_hi - x_lo)) - 1;
-    uint32_t window = occupancy_window(index, y_lo, x_lo) |
-                      occupancy_window(index, y_lo + 1, x_lo) << 4 |
-                      occupancy_window(index, y_lo + 2, x_lo) << 8;
-    if (y_hi == y_lo + 3) window |= occupancy_window(index, y_lo + 3, x_lo) << 12;
-    window &= columns * 0x1111u;
-    // The own cell lies at least one cell in from each side of the window. Its four edge
-    // neighbours hold the nearest nodes, so they are tried first: a dropped ray end usually
-    // stops at the first node tried.
-    const int own = (oy - y_lo) * 4 + (ox - x_lo);
-    const uint32_t edge_neighbours = 0x252u << (own - 5);
-    return has_closer_in_cells(index, points, p, window & edge_neighbours, x_lo, y_lo) ||
-           has_closer_in_cells(index, points, p, window & ~edge_neighbours, x_lo, y_lo);
-}
+// The AVX2 path of dropped_in_grid; callable only where detected_vector_path() is avx2.
+uint32_t dropped_in_grid_avx2(const NodeIndex& index, const Vec2* points, const EightEnds& ends,
+                              uint32_t live);

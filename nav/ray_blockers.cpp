@@ -9,22 +9,17 @@
 
 namespace {
 
-// The four ray axes, always visited in this order. The side vector of axis k is the line
-// normal of axis (k + 2) mod 4.
-constexpr double axis_normal[4][2] = {{0, 1}, {1, -1}, {1, 0}, {1, 1}};
-
-// A blocker at least this far from a node cannot shorten its rays. An entry distance
-// e = t - √(10000 - d²) below 200 needs t < 200 + √(10000 - d²), so the squared distance
-// t² + d² stays below 50000 + 400·√(10000 - d²), at most 300²; 301 leaves room for rounding.
-// Leaving it out is exact: such an entry distance would never replace a free distance.
-constexpr double reach_squared = 301.0 * 301.0;
-
 // Any point of a fine cell lies within 45.26 of the cell's centre, so a blocker that reaches
 // a node of the cell lies within 301 + 45.26 of the centre.
 constexpr double fine_reach_squared = 347.0 * 347.0;
 
+// By a multiplication rather than a division: the product may put a point within 1e-12 of a
+// bucket's edge in the bucket beside. That changes no cast: a cell lists the blockers within
+// 347 of its centre from the 3 x 3 buckets around the centre's, which reach 400 beyond the
+// centre's bucket, so every such blocker lies at least 53 inside the outer edges, and a centre
+// or blocker put one bucket over is still covered.
 int coarse_of(double v) {
-    return static_cast<int>((v - coarse_grid_origin) / coarse_bucket_size);
+    return static_cast<int>((v - coarse_grid_origin) * (1.0 / coarse_bucket_size));
 }
 
 bool in_coarse_grid(Vec2 p) {
@@ -46,27 +41,30 @@ int fine_cell_of(Vec2 p) {
 // Lists the blockers within reach of fine cell `cell`, from the coarse buckets around it:
 // those cover 400 on every side of the cell's centre, and blockers outside the coarse grid
 // lie farther than 400 from every centre.
-void list_fine_cell(RayBlockers& blockers, int cell) {
+[[gnu::noinline]] void list_fine_cell(RayBlockers& blockers, int cell) {
+    // A cell lists at most every blocker; when that much room is not left, the scan of all
+    // blockers serves it.
+    const int32_t start = blockers.fine_used;
+    if (start + blockers.all_count > fine_list_capacity) {
+        blockers.fine_start[cell] = -2;
+        return;
+    }
     const Vec2 centre{fine_grid_origin + (cell % fine_grid_side + 0.5) * fine_cell_size,
                       fine_grid_origin + (cell / fine_grid_side + 0.5) * fine_cell_size};
     const int bx = coarse_of(centre.x);
     const int by = coarse_of(centre.y);
-    const int32_t start = blockers.fine_used;
     int32_t n = start;
     for (int y = by - 1; y <= by + 1; ++y) {
         const int first = blockers.coarse_start[y * coarse_grid_side + bx - 1];
         const int end = blockers.coarse_start[y * coarse_grid_side + bx + 2];
+        // Every blocker is written and the count moves on only for those in reach: no branch
+        // on a comparison that goes either way.
         for (int j = first; j < end; ++j) {
             const Vec2 q = blockers.all[blockers.coarse[j]];
             const double dx = centre.x - q.x;
             const double dy = centre.y - q.y;
-            if (dx * dx + dy * dy < fine_reach_squared) {
-                if (n == fine_list_capacity) {
-                    blockers.fine_start[cell] = -2;  // the scan of all blockers serves it
-                    return;
-                }
-                blockers.fine_lists[n++] = blockers.coarse[j];
-            }
+            blockers.fine_lists[n] = blockers.coarse[j];
+            n += dx * dx + dy * dy < fine_reach_squared;
         }
     }
     blockers.fine_start[cell] = static_cast<int16_t>(start);
@@ -74,16 +72,25 @@ void list_fine_cell(RayBlockers& blockers, int cell) {
     blockers.fine_used = n;
 }
 
-// The four axes are worked as two pairs of SSE2 lanes, (0, 2) and (1, 3). Each lane performs
-// the scalar steps in their order, so every value matches the one-axis-at-a-time arithmetic
-// bit for bit; what the lanes save is the branch on each axis's line distance, which no
-// predictor guesses well.
-constexpr int pair_axes[2][2] = {{0, 2}, {1, 3}};
+// Every blocker in state order, the list of a point that has no fine cell list.
+struct EveryBlocker {
+    uint8_t at[max_ray_blockers];
+};
+constexpr EveryBlocker make_every_blocker() {
+    EveryBlocker every{};
+    for (int j = 0; j < max_ray_blockers; ++j) every.at[j] = static_cast<uint8_t>(j);
+    return every;
+}
+constexpr EveryBlocker every_blocker = make_every_blocker();
+
+// The SSE2 cast works the four axes as two pairs of lanes, (0, 2) and (1, 3): the halves of a
+// RayBlocker's terms. Each lane performs the scalar steps in their order, so every value
+// matches the one-axis-at-a-time arithmetic bit for bit; what the lanes save is a branch on
+// each axis's line distance, which no predictor guesses well.
 
 // The terms of an axis pair that depend on the node alone, the same for every blocker.
 struct AxisPair {
     __m128d l;       // a·P.x + b·P.y
-    __m128d n;       // √(a² + b²)
     __m128d p_side;  // u·P.x + v·P.y
 };
 
@@ -93,38 +100,8 @@ struct PairFree {
     __m128d backward;
 };
 
-template <int K>
-double axis_line(Vec2 p) {
-    constexpr double a = axis_normal[K][0];
-    constexpr double b = axis_normal[K][1];
-    return a * p.x + b * p.y;
-}
-
-template <int K>
-double axis_norm() {
-    constexpr double a = axis_normal[K][0];
-    constexpr double b = axis_normal[K][1];
-    return std::sqrt(a * a + b * b);
-}
-
-template <int J>
-AxisPair axis_pair(Vec2 p) {
-    constexpr int k0 = pair_axes[J][0];
-    constexpr int k1 = pair_axes[J][1];
-    // The side vector of axis k is the normal of axis (k + 2) mod 4, the other of the pair.
-    return {_mm_setr_pd(axis_line<k0>(p), axis_line<k1>(p)),
-            _mm_setr_pd(axis_norm<k0>(), axis_norm<k1>()),
-            _mm_setr_pd(axis_line<k1>(p), axis_line<k0>(p))};
-}
-
 __m128d select(__m128d mask, __m128d yes, __m128d no) {
     return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
-}
-
-// The line distances of Q from an axis pair's lines through P: d = |a·Q.x + b·Q.y - L| / n.
-__m128d line_distance(const AxisPair& axes, const double (&q_line)[2]) {
-    return _mm_div_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(_mm_load_pd(q_line), axes.l)),
-                      axes.n);
 }
 
 // Shortens the rays of an axis pair to where each axis line enters the circle around Q:
@@ -134,9 +111,10 @@ __m128d line_distance(const AxisPair& axes, const double (&q_line)[2]) {
 //   one otherwise, and only when e is less.
 // A lane that does not count carries +inf, which is never less. MINPD returns its first
 // operand only when that is less than the second, so a NaN e never replaces a distance.
-void shorten_pair(PairFree& free, const AxisPair& axes, __m128d d, __m128d near,
-                  const double (&q_side)[2], __m128d squared) {
+void shorten_pair(PairFree& free, const AxisPair& axes, __m128d d, const double* q_side,
+                  __m128d squared) {
     const __m128d infinity = _mm_set1_pd(std::numeric_limits<double>::infinity());
+    const __m128d near = _mm_cmplt_pd(d, _mm_set1_pd(blocker_radius));
     const __m128d d_squared = _mm_mul_pd(d, d);
     const __m128d t = _mm_sqrt_pd(_mm_sub_pd(squared, d_squared));
     const __m128d e = _mm_sub_pd(
@@ -148,28 +126,44 @@ void shorten_pair(PairFree& free, const AxisPair& axes, __m128d d, __m128d near,
     free.backward = _mm_min_pd(select(ahead, infinity, counted), free.backward);
 }
 
-struct NodeTerms {
-    Vec2 p;
-    AxisPair pair[2];
-};
-
 // One blocker against all four axes; t of every axis comes from the same squared distance,
-// (P.x - Q.x)² + (P.y - Q.y)². A blocker whose distance from all four axis lines is 100 or
-// more is left alone; otherwise both pairs are worked, which a predictor follows better.
-void shorten_all(PairFree free[2], const NodeTerms& node, const RayBlocker& q) {
-    const Vec2 p = node.p;
-    const double squared =
-        (p.x - q.centre.x) * (p.x - q.centre.x) + (p.y - q.centre.y) * (p.y - q.centre.y);
+// (P.x - Q.x)² + (P.y - Q.y)². The line distance d = |a·Q.x + b·Q.y - L| / √(a² + b²): the
+// norm is 1 on axes 0 and 2, and a division by 1 is exact, so only the diagonal pair divides.
+void shorten_all(PairFree free[2], const AxisPair axes[2], Vec2 p, Vec2 q,
+                 const RayBlocker& terms) {
+    const double squared = (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y);
+    // Two lanes make the roots dear enough that skipping an unreachable blocker pays for the
+    // guesses it costs, unlike on AVX2 (measured on the typical, dense and boxed states).
     if (!(squared < reach_squared)) return;
     const __m128d both = _mm_set1_pd(squared);
-    const __m128d radius = _mm_set1_pd(blocker_radius);
-    const __m128d d0 = line_distance(node.pair[0], q.line[0]);
-    const __m128d d1 = line_distance(node.pair[1], q.line[1]);
-    const __m128d near0 = _mm_cmplt_pd(d0, radius);
-    const __m128d near1 = _mm_cmplt_pd(d1, radius);
-    if (_mm_movemask_pd(_mm_or_pd(near0, near1)) == 0) return;
-    shorten_pair(free[0], node.pair[0], d0, near0, q.side[0], both);
-    shorten_pair(free[1], node.pair[1], d1, near1, q.side[1], both);
+    const __m128d magnitude = _mm_set1_pd(-0.0);
+    const __m128d d0 = _mm_andnot_pd(magnitude, _mm_sub_pd(_mm_load_pd(terms.line), axes[0].l));
+    const __m128d d1 =
+        _mm_div_pd(_mm_andnot_pd(magnitude, _mm_sub_pd(_mm_load_pd(terms.line + 2), axes[1].l)),
+                   _mm_set1_pd(std::sqrt(2.0)));
+    shorten_pair(free[0], axes[0], d0, terms.side, both);
+    shorten_pair(free[1], axes[1], d1, terms.side + 2, both);
+}
+
+void cast_rays_sse2(const RayBlockers& blockers, BlockerList list, Vec2 p, FreeDistances free[4]) {
+    // Each free distance ends as the least of 200 and the entry distances on its side,
+    // whatever the order of the blockers.
+    const __m128d full = _mm_set1_pd(ray_length);
+    PairFree pair_free[2] = {{full, full}, {full, full}};
+    // The side vector of axis k is the normal of axis (k + 2) mod 4, the other of its pair.
+    const AxisPair axes[2] = {{_mm_setr_pd(axis_line(0, p), axis_line(2, p)),
+                               _mm_setr_pd(axis_line(2, p), axis_line(0, p))},
+                              {_mm_setr_pd(axis_line(1, p), axis_line(3, p)),
+                               _mm_setr_pd(axis_line(3, p), axis_line(1, p))}};
+    for (int32_t j = 0; j < list.count; ++j)
+        shorten_all(pair_free, axes, p, blockers.all[list.at[j]], blockers.terms[list.at[j]]);
+    for (int pair = 0; pair < 2; ++pair) {
+        double forward[2], backward[2];
+        _mm_storeu_pd(forward, pair_free[pair].forward);
+        _mm_storeu_pd(backward, pair_free[pair].backward);
+        for (int lane = 0; lane < 2; ++lane)
+            free[cast_lane_axis[2 * pair + lane]] = {forward[lane], backward[lane]};
+    }
 }
 
 }  // namespace
@@ -179,15 +173,11 @@ void bucket_ray_blockers(const WorldState& state, int32_t hero, RayBlockers& out
     for (int32_t j = 0; j < out.all_count; ++j) {
         const Vec2 q = out.all[j];
         RayBlocker& terms = out.terms[j];
-        terms.centre = q;
-        for (int pair = 0; pair < 2; ++pair) {
-            for (int lane = 0; lane < 2; ++lane) {
-                const int k = pair_axes[pair][lane];
-                const int side_k = pair_axes[pair][1 - lane];
-                terms.line[pair][lane] = axis_normal[k][0] * q.x + axis_normal[k][1] * q.y;
-                terms.side[pair][lane] =
-                    axis_normal[side_k][0] * q.x + axis_normal[side_k][1] * q.y;
-            }
+        for (int lane = 0; lane < 4; ++lane) {
+            const int k = cast_lane_axis[lane];
+            const int side_k = (k + 2) % 4;
+            terms.line[lane] = axis_line(k, q);
+            terms.side[lane] = axis_line(side_k, q);
         }
     }
     constexpr int32_t buckets = coarse_grid_side * coarse_grid_side;
@@ -208,31 +198,21 @@ void bucket_ray_blockers(const WorldState& state, int32_t hero, RayBlockers& out
     out.fine_used = 0;
 }
 
-void cast_rays(RayBlockers& blockers, Vec2 p, FreeDistances free[4]) {
-    // Each free distance ends as the least of 200 and the entry distances on its side,
-    // whatever the order of the blockers.
-    const __m128d full = _mm_set1_pd(ray_length);
-    PairFree pair_free[2] = {{full, full}, {full, full}};
-    const NodeTerms node{p, {axis_pair<0>(p), axis_pair<1>(p)}};
-    int cell = -1;
+BlockerList blockers_near(RayBlockers& blockers, Vec2 p) {
     if (in_fine_grid(p)) {
-        cell = fine_cell_of(p);
+        const int cell = fine_cell_of(p);
         if (blockers.fine_start[cell] == -1) list_fine_cell(blockers, cell);
+        if (blockers.fine_start[cell] >= 0)
+            return {blockers.fine_lists + blockers.fine_start[cell], blockers.fine_count[cell]};
     }
-    if (cell < 0 || blockers.fine_start[cell] < 0) {
-        // Far out (or NaN), which only the target can be, or no room left for lists.
-        for (int32_t j = 0; j < blockers.all_count; ++j)
-            shorten_all(pair_free, node, blockers.terms[j]);
-    } else {
-        const uint8_t* list = blockers.fine_lists + blockers.fine_start[cell];
-        for (int j = 0; j < blockers.fine_count[cell]; ++j)
-            shorten_all(pair_free, node, blockers.terms[list[j]]);
-    }
-    for (int pair = 0; pair < 2; ++pair) {
-        double forward[2], backward[2];
-        _mm_storeu_pd(forward, pair_free[pair].forward);
-        _mm_storeu_pd(backward, pair_free[pair].backward);
-        for (int lane = 0; lane < 2; ++lane)
-            free[pair_axes[pair][lane]] = {forward[lane], backward[lane]};
-    }
+    // Far out (or NaN), which only the target can be, or no room left for lists.
+    return {every_blocker.at, blockers.all_count};
+}
+
+void cast_rays(RayBlockers& blockers, Vec2 p, FreeDistances free[4], VectorPath path) {
+    const BlockerList list = blockers_near(blockers, p);
+    if (path == VectorPath::avx2)
+        cast_rays_avx2(blockers, list, p, free);
+    else
+        cast_rays_sse2(blockers, list, p, free);
 }

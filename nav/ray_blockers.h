@@ -4,6 +4,7 @@
 
 #include "link/protocol.h"
 #include "nav/blockers.h"
+#include "nav/vector_path.h"
 
 // Coarse buckets of 400 x 400 over [-1600, 1600)², filled once per search.
 constexpr double coarse_bucket_size = 400.0;
@@ -17,18 +18,35 @@ constexpr double fine_grid_origin = -1216.0;
 constexpr int32_t fine_grid_side = 38;
 constexpr int32_t fine_list_capacity = 8192;
 
-// A blocker centre Q with a·Q.x + b·Q.y for the line normal (a, b) of each axis, laid out
-// for the two axis pairs (0, 2) and (1, 3): `line` holds each pair's own normals, `side` the
-// normals of the axes two on, which are the pair's side vectors.
+// The four ray axes, always visited in this order, by their line normals (a, b). The side
+// vector of axis k is the line normal of axis (k + 2) mod 4.
+constexpr double axis_normal[4][2] = {{0, 1}, {1, -1}, {1, 0}, {1, 1}};
+
+// a·P.x + b·P.y for the line normal of axis k.
+inline double axis_line(int k, Vec2 p) {
+    return axis_normal[k][0] * p.x + axis_normal[k][1] * p.y;
+}
+
+// A blocker at least this far from a node cannot shorten its rays. An entry distance
+// e = t - √(10000 - d²) below 200 needs t < 200 + √(10000 - d²), so the squared distance
+// t² + d² stays below 50000 + 400·√(10000 - d²), at most 300²; 301 leaves room for rounding.
+// Leaving it out is exact: such an entry distance would never replace a free distance.
+constexpr double reach_squared = 301.0 * 301.0;
+
+// A blocker centre Q with a·Q.x + b·Q.y for the line normal (a, b) of each axis, in the lane
+// order of the casts: axes 0, 2, 1, 3. `line` holds each axis's own normal, `side` the normal of
+// the axis two on, which is the axis's side vector. The SSE2 cast works the halves as the axis
+// pairs (0, 2) and (1, 3), the AVX2 cast all four at once.
+constexpr int cast_lane_axis[4] = {0, 2, 1, 3};
+
 struct RayBlocker {
-    Vec2 centre;
-    alignas(16) double line[2][2];  // {{axis 0, axis 2}, {axis 1, axis 3}}
-    alignas(16) double side[2][2];  // {{axis 2, axis 0}, {axis 3, axis 1}}
+    alignas(32) double line[4];
+    alignas(32) double side[4];
 };
 
 struct RayBlockers {
-    Vec2 all[max_ray_blockers];  // finite centres in the order of the state
     RayBlocker terms[max_ray_blockers];
+    Vec2 all[max_ray_blockers];  // finite centres in the order of the state
     int32_t all_count;
     uint8_t coarse[max_ray_blockers];  // indices into `all`, bucket by bucket
     int16_t coarse_start[coarse_grid_side * coarse_grid_side + 1];
@@ -46,5 +64,17 @@ struct FreeDistances {
     double backward;
 };
 
-// How far the forward and backward rays of each axis (0 to 3) from `p` may run.
-void cast_rays(RayBlockers& blockers, Vec2 p, FreeDistances free[4]);
+// How far the forward and backward rays of each axis (0 to 3) from `p` may run, worked on the
+// given vector path; both paths answer alike.
+void cast_rays(RayBlockers& blockers, Vec2 p, FreeDistances free[4], VectorPath path);
+
+// The blockers a ray from `p` must be tried against: the list of its fine cell (made on first
+// use), or every blocker for a point outside the fine grid or when the lists are full.
+struct BlockerList {
+    const uint8_t* at;  // indices into `all` and `terms`
+    int32_t count;
+};
+BlockerList blockers_near(RayBlockers& blockers, Vec2 p);
+
+// The AVX2 cast, for cast_rays; callable only where detected_vector_path() is avx2.
+void cast_rays_avx2(const RayBlockers& blockers, BlockerList list, Vec2 p, FreeDistances free[4]);

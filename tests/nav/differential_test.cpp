@@ -13,29 +13,11 @@
 #include "nav/search.h"
 #include "nav/waypoint.h"
 #include "search_scenarios.h"
+#include "seeded_rng.h"
 #include "tests/nav/reference/reference_nav.h"
+#include "vector_paths.h"
 
 namespace {
-
-// Deterministic on every platform (the standard distributions are not).
-struct Rng {
-    uint64_t s;
-    uint64_t next() {
-        s += 0x9E3779B97F4A7C15ull;
-        uint64_t z = s;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
-    double in(double lo, double hi) { return lo + (hi - lo) * unit(); }
-    int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
-    bool chance(int percent) { return below(100) < percent; }
-    // Multiples of `step`: exact ties on the 10, 100, 150 and 1200 thresholds come up often.
-    double snapped(double lo, double hi, double step) {
-        return std::round(in(lo, hi) / step) * step;
-    }
-};
 
 enum class Family { open, dense, boxed_hero, boxed_target, snapped, odd_values };
 
@@ -209,7 +191,27 @@ SearchEnd expect_same_search(const WorldState& state, int32_t hero, Vec2 target,
     return plain.end;
 }
 
-TEST(FastSearchMatchesPlainSearch, SeededStates) {
+// Each vector path on its own, forced: the SSE2 path stays tested where AVX2 is the default.
+class FastSearchOnPath : public testing::TestWithParam<VectorPath> {
+  protected:
+    void SetUp() override {
+        if (GetParam() == VectorPath::avx2 && detected_vector_path() != VectorPath::avx2)
+            GTEST_SKIP() << "this processor has no AVX2";
+        forced_ = std::make_unique<ForcedVectorPath>(GetParam());
+    }
+    void TearDown() override { forced_.reset(); }
+
+  private:
+    std::unique_ptr<ForcedVectorPath> forced_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, FastSearchOnPath,
+                         testing::Values(VectorPath::sse2, VectorPath::avx2),
+                         [](const testing::TestParamInfo<VectorPath>& param) {
+                             return std::string(vector_path_name(param.param));
+                         });
+
+TEST_P(FastSearchOnPath, SeededStates) {
     struct Batch {
         Family family;
         const char* name;
@@ -236,7 +238,7 @@ TEST(FastSearchMatchesPlainSearch, SeededStates) {
                 ends[3]);
 }
 
-TEST(FastSearchMatchesPlainSearch, BenchmarkScenarios) {
+TEST_P(FastSearchOnPath, BenchmarkScenarios) {
     for (const SearchScenario& scenario : search_scenarios()) {
         for (const HeroQuery& query : scenario.queries)
             if (query.hero >= 0)

@@ -9,6 +9,7 @@
 #include "far_state.h"
 #include "nav/clearance.h"
 #include "nav/search.h"
+#include "vector_paths.h"
 
 namespace {
 
@@ -293,6 +294,19 @@ Vec2 offset_at_exact_distance(double limit, double y0, bool sum_above) {
     return {0, 0};
 }
 
+// A store holding `earlier` as its target and then `others` nodes 20 apart far from the
+// cases below, past the count at which the search starts its grid when `others` is large.
+void start_with(NodeStore& store, Vec2 earlier, int32_t others, int32_t& newest, VectorPath path) {
+    start_node_store(store, earlier);
+    newest = 0;
+    for (int32_t j = 0; j < others; ++j) {
+        store.points[++newest] = {-800 + 20.0 * (j % 20), -700 + 20.0 * (j / 20)};
+        ASSERT_TRUE(accept_node(store, newest, path)) << j;
+    }
+}
+
+// The same thresholds whether the earlier node is scanned (a small store) or found in the
+// grid, on every vector path.
 TEST(AcceptNode, ThresholdsAreStrictOnTheDistanceItself) {
     auto store = std::make_unique<NodeStore>();
     struct Case {
@@ -308,6 +322,9 @@ TEST(AcceptNode, ThresholdsAreStrictOnTheDistanceItself) {
         {"exactly 10 from an earlier node", {100, 100}, {110, 100}, true},
         {"just under 10", {100, 100}, {109.999, 100}, false},
         {"10 by the root, under 100 squared", {0, 0}, near_ten, true},
+        {"the same, the other way", {0, 0}, {-near_ten.x, -near_ten.y}, true},
+        {"in the next cell, under 10", {-3.5, 0.5}, {3.6, 0.5}, false},
+        {"in the diagonal cell, under 10", {0, 0}, {6.9, 6.9}, false},
         {"exactly 1200 from the origin", {0, 0}, {0, -1200}, true},
         {"beyond 1200", {0, 0}, {1200.001, 0}, false},
         {"1200 by the root, over 1200 squared", {0, 0}, near_disk, true},
@@ -315,12 +332,18 @@ TEST(AcceptNode, ThresholdsAreStrictOnTheDistanceItself) {
         {"NaN earlier node", {nan, nan}, {1, 1}, true},
         {"infinite node", {0, 0}, {-INFINITY, 0}, false},
     };
-    for (const Case& c : cases) {
-        start_node_store(*store, c.earlier);
-        store->points[1] = c.node;
-        int32_t newest = 1;
-        EXPECT_EQ(accept_node(*store, newest), c.stays) << c.name;
-        EXPECT_EQ(newest, c.stays ? 1 : 0) << c.name;
+    for (VectorPath path : available_vector_paths()) {
+        for (const int32_t others : {0, 100}) {
+            for (const Case& c : cases) {
+                int32_t newest = 0;
+                start_with(*store, c.earlier, others, newest, path);
+                store->points[++newest] = c.node;
+                const int32_t before = newest;
+                EXPECT_EQ(accept_node(*store, newest, path), c.stays)
+                    << c.name << ", " << others << " others, " << vector_path_name(path);
+                EXPECT_EQ(newest, c.stays ? before : before - 1) << c.name;
+            }
+        }
     }
 }
 
@@ -330,7 +353,7 @@ void fill_lattice(NodeStore& store, Vec2 target, int32_t count, int32_t& newest)
     newest = 0;
     for (int32_t j = 0; j < count; ++j) {
         store.points[++newest] = {-800 + 20.0 * (j % 80), -800 + 20.0 * (j / 80)};
-        ASSERT_TRUE(accept_node(store, newest)) << j;
+        ASSERT_TRUE(accept_node(store, newest, vector_path())) << j;
     }
 }
 
@@ -351,14 +374,17 @@ TEST(AcceptNode, ChecksEveryEarlierNode) {
         {{1003, 604}, false},            // 5 from the target
         {{1000, 610}, true},
     };
-    for (int32_t count : {20, 3000}) {
-        for (const Probe& probe : probes) {
-            int32_t newest = 0;
-            fill_lattice(*store, target, count, newest);
-            store->points[++newest] = probe.node;
-            EXPECT_EQ(accept_node(*store, newest), probe.stays)
-                << count << " " << probe.node.x << "," << probe.node.y;
-            EXPECT_EQ(newest, probe.stays ? count + 1 : count);
+    for (VectorPath path : available_vector_paths()) {
+        for (int32_t count : {20, 3000}) {
+            for (const Probe& probe : probes) {
+                int32_t newest = 0;
+                fill_lattice(*store, target, count, newest);
+                store->points[++newest] = probe.node;
+                EXPECT_EQ(accept_node(*store, newest, path), probe.stays)
+                    << count << " " << probe.node.x << "," << probe.node.y << " "
+                    << vector_path_name(path);
+                EXPECT_EQ(newest, probe.stays ? count + 1 : count);
+            }
         }
     }
 }

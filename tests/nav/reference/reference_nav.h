@@ -12,7 +12,7 @@ bool is_segment_clear(Vec2 from, const WorldState& state, Vec2 to, int32_t hero)
 
 struct NodeStore {
     Vec2 points[node_capacity];
-    int32_t codes[node_capacity];
+    int8_t codes[node_capacity];
 };
 
 bool accept_node(const NodeStore& store, int32_t& newest);
