@@ -20,10 +20,10 @@ struct NodeAxes {
     __m256d p_side;  // u·P.x + v·P.y
 };
 
-// The same steps as the SSE2 cast's shorten_pair, on all four axes: d counted when below 100;
-// e = √(squared - d²) - √(10000 - d²); the forward distance takes e when the blocker lies ahead
-// on the side vector, the backward one otherwise, and only when e is less (MINPD keeps its
-// second operand unless the first is less, so NaN never replaces). A blocker out of reach
+// The same steps as the SSE2 cast's shorten_pair, on all four axes: d counted when below
+// 100; e = sqrt(squared - d²) - sqrt(10000 - d²); the forward distance takes e when the blocker
+// lies ahead on the side vector, the backward one otherwise, and only when e is less (MINPD keeps
+// its second operand unless the first is less, so NaN never replaces). A blocker out of reach
 // counts on no lane instead of being skipped: with four lanes a root, the guess whether to
 // skip costs more than it saves.
 TAMO_AVX2 inline void shorten_axes(__m256d& forward, __m256d& backward, const NodeAxes& axes,
