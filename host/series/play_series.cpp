@@ -233,10 +233,6 @@ void play_games(Run& run) {
     }
 }
 
-void print_problem(const std::string& problem) {
-    std::fprintf(stderr, "tamo_match: %s\n", terminal_text(problem).c_str());
-}
-
 // Reads what the results file already holds, so that only the games it lacks are played; false
 // when it names one of our labels with another program.
 bool read_held_games(Run& run) {

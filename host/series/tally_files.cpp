@@ -11,14 +11,10 @@
 #include "host/series/results_files.h"
 #include "text/terminal_text.h"
 
-namespace {
-
 // Problems name files and labels from elsewhere: they are printed escaped, as they are found.
 void print_problem(const std::string& problem) {
     std::fprintf(stderr, "tamo_match: %s\n", terminal_text(problem).c_str());
 }
-
-}  // namespace
 
 EventResults tally_event(const Tally& tally, const char* kind) {
     // Labels in byte order and pairings in their labels' order: the same files in any order,

@@ -16,3 +16,7 @@ int tally_files(const std::vector<std::string>& files, bool json, const SprtSett
 // The tally's pairings as an event's results (`kind` names the event, or null), the labels
 // in byte order.
 EventResults tally_event(const Tally& tally, const char* kind);
+
+// Says one refused file or line on standard error, with what it quotes from elsewhere
+// escaped for the terminal.
+void print_problem(const std::string& problem);

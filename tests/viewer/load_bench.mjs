@@ -10,11 +10,10 @@
 // ("heavy"). Their content does not fit the replay; only the sizes and the work matter here.
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 
-const { chromium } = await import("playwright-core");
+import { startBrowser } from "./browser.mjs";
 
 const args = { runs: "7" };
 for (let i = 2; i + 1 < process.argv.length; i += 2) {
@@ -26,7 +25,6 @@ for (const key of ["tamo-view", "replay", "explanations", "work"]) {
     process.exit(2);
   }
 }
-const CHROMIUM = process.env.CHROMIUM || "/usr/bin/chromium";
 const runs = Number(args.runs);
 fs.mkdirSync(args.work, { recursive: true });
 
@@ -79,21 +77,8 @@ function makePage(c) {
   return html;
 }
 
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), "tamo-viewer-bench-"));
-const context = await chromium.launchPersistentContext(profile, {
-  executablePath: CHROMIUM,
-  headless: true,
-  viewport: { width: 1440, height: 900 },
-  args: [
-    "--headless",
-    "--no-sandbox",
-    "--disable-gpu",
-    "--no-first-run",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-  ],
-});
+const browser = await startBrowser("viewer-bench");
+const context = browser.context;
 
 async function firstFrame(html) {
   const page = await context.newPage();
@@ -143,5 +128,4 @@ for (const c of cases) {
     ].join("  "),
   );
 }
-await context.close();
-fs.rmSync(profile, { recursive: true, force: true });
+await browser.close();

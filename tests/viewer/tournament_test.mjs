@@ -6,19 +6,10 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 
-let chromium;
-try {
-  ({ chromium } = await import("playwright-core"));
-} catch {
-  console.error(
-    "playwright-core is missing: run scripts/install-deps (it runs `npm ci` in tests/viewer)",
-  );
-  process.exit(1);
-}
+import { assertQuiet, openPage, startBrowser } from "./browser.mjs";
 
 const args = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2)
@@ -29,7 +20,6 @@ for (const key of ["write-page", "fixtures", "work", "screenshot"]) {
     process.exit(2);
   }
 }
-const CHROMIUM = process.env.CHROMIUM || "/usr/bin/chromium";
 const PIXEL_TOLERANCE = 1.5;
 
 fs.rmSync(args.work, { recursive: true, force: true });
@@ -51,56 +41,17 @@ const fixtures = ["tournament_round_robin", "tournament_gauntlet"].map((name) =>
   return { name, results: JSON.parse(text), html: makePage(name, text) };
 });
 
+let browser;
 let context;
-let profile;
 before(async () => {
-  profile = fs.mkdtempSync(path.join(os.tmpdir(), "tamo-tournament-profile-"));
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: CHROMIUM,
-    headless: true,
-    viewport: { width: 1440, height: 900 },
-    args: [
-      "--headless",
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
-  });
+  browser = await startBrowser("tournament");
+  context = browser.context;
 });
 after(async () => {
-  if (context) await context.close();
-  if (profile) fs.rmSync(profile, { recursive: true, force: true });
+  if (browser) await browser.close();
 });
 
-// Opens a page and records every console error and warning, uncaught exception, dialog (an
-// injected alert would open one) and request it makes.
-async function open(html) {
-  const page = await context.newPage();
-  const errors = [];
-  const requests = [];
-  page.on("console", (m) => {
-    if (m.type() === "error" || m.type() === "warning") errors.push(m.type() + ": " + m.text());
-  });
-  page.on("pageerror", (e) => errors.push(e.message));
-  page.on("dialog", (d) => {
-    errors.push("dialog: " + d.message());
-    d.dismiss();
-  });
-  page.on("request", (r) => requests.push(r.url()));
-  await page.goto(pathToFileURL(html).href);
-  await page.waitForFunction(() => document.body.dataset.shown !== undefined);
-  return { page, errors, requests };
-}
-
-function assertQuiet(opened) {
-  assert.deepEqual(opened.errors, [], "console errors, warnings and dialogs");
-  const foreign = opened.requests.filter((u) => !u.startsWith("file:") && !u.startsWith("data:"));
-  assert.deepEqual(foreign, [], "the page must fetch nothing");
-}
+const open = (html) => openPage(context, html, () => document.body.dataset.shown !== undefined);
 
 // The rating list as drawn: per row, its label, texts, and the chart's shapes in page pixels.
 function drawnRatings(page) {
