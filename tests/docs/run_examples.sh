@@ -7,7 +7,7 @@
 # with "$ " prompts only the prompted lines are commands). It runs when it starts with one of
 # the built programs (build/linux/bin/..., also after `time`), `mkdir`, `cp`,
 # `cd build/linux/tests/` or `scripts/soak`. The rest is listed as not run: scripts/play and
-# scripts/test themselves, cmake, Wine, node, farm-bench, and whatever needs other machines
+# scripts/test themselves, cmake, Wine, node, and whatever needs other machines
 # (ssh, GNU parallel, Slurm); scripts/check-docs checks their option names.
 #
 # Made small: --games N plays 2 games; a tamo_match that plays plays 50 ticks; scripts/soak
