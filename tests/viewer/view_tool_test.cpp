@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #endif
 
+#include "tests/built_tool_path.h"
 #include "tests/explain/recorded_match.h"
 
 namespace fs = std::filesystem;
@@ -24,15 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string tool_path() {
-    std::string path = TAMO_VIEW_PATH;
-#ifdef _WIN32
-    // A cross build names the tool by its Unix path; Wine shows the Unix root as drive Z:.
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-    for (char& c : path) {
-        if (c == '/') c = '\\';
-    }
-#endif
-    return path;
+    return built_tool_path(TAMO_VIEW_PATH);
 }
 
 std::string read(const fs::path& path) {

@@ -20,6 +20,7 @@
 #include "link/turn.h"
 #include "tactics/chase.h"
 #include "tactics/homing.h"
+#include "tests/built_tool_path.h"
 #include "tests/fixtures/world_fixture.h"
 
 namespace {
@@ -27,15 +28,7 @@ namespace {
 using Bytes = std::vector<char>;
 
 std::string tool_path() {
-    std::string path = TAMO_DECIDE_PATH;
-#ifdef _WIN32
-    // A cross build names the tool by its Unix path; Wine shows the Unix root as drive Z:.
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-    for (char& c : path) {
-        if (c == '/') c = '\\';
-    }
-#endif
-    return path;
+    return built_tool_path(TAMO_DECIDE_PATH);
 }
 
 std::string unique_path(const std::string& stem) {
