@@ -13,13 +13,16 @@ set(layers
   "explain|explain/ json/ link/ nav/ tactics/ text/ platform/file.h"
   "host/game|host/game/ link/"
   "host/match|host/match/ host/game/ json/ link/ tactics/ explain/ platform/ text/"
-  "host/series|host/series/ host/match/ host/game/ json/ link/ tactics/ explain/ viewer/ platform/seat.h text/ platform/file.h"
+  "host/results|host/results/ host/match/ host/game/ json/ link/ text/ platform/file.h"
+  "host/stats|host/stats/"
+  "host/event|host/event/ host/results/ host/stats/ json/ link/ tactics/ text/"
+  "host/run|host/run/ host/event/ host/results/ host/stats/ host/match/ host/game/ link/ tactics/ explain/ viewer/ platform/seat.h text/ platform/file.h"
   "viewer|viewer/ explain/ json/ link/ tactics/ platform/file.h"
   "apps/agent|link/ tactics/"
   "apps/command_line|apps/command_line/"
   "apps/decide|apps/decide/ apps/command_line/ explain/ json/ link/ nav/waypoint.h nav/search_constants.h tactics/ platform/ text/"
   "apps/view|apps/view/ apps/command_line/ viewer/ explain/ json/ link/ tactics/ nav/waypoint.h nav/search_constants.h text/ platform/file.h"
-  "apps/match|apps/match/ apps/command_line/ host/match/ host/game/ host/series/ json/ link/ tactics/ explain/ platform/ text/")
+  "apps/match|apps/match/ apps/command_line/ host/run/ host/event/ host/results/ host/stats/ host/match/ host/game/ link/ tactics/ platform/ text/")
 
 set(problems "")
 foreach(layer IN LISTS layers)

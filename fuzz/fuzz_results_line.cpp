@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host/match/results_line.h"
-#include "host/match/tally.h"
+#include "host/results/results_line.h"
+#include "host/results/tally.h"
 
 namespace {
 

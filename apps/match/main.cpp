@@ -17,10 +17,10 @@
 
 #include "apps/command_line/command_line.h"
 #include "host/match/match_runner.h"
-#include "host/match/results_line.h"
-#include "host/match/sha256.h"
-#include "host/series/play_series.h"
-#include "host/series/tally_files.h"
+#include "host/results/results_line.h"
+#include "host/results/sha256.h"
+#include "host/run/play_event.h"
+#include "host/run/tally_command.h"
 #include "platform/process.h"
 #include "platform/seat.h"
 #include "text/terminal_text.h"
@@ -33,7 +33,7 @@ namespace {
 enum class SandboxChoice { automatic, on, off };
 
 struct Options {
-    SeriesSettings run;
+    RunSettings run;
     SandboxChoice sandbox = SandboxChoice::automatic;
     std::string names[seat_count];  // --name0, --name1
     bool edition_given[seat_count] = {false, false};
@@ -272,7 +272,7 @@ std::optional<Edition> built_edition(const char* argv0, const std::string& agent
 // play, and the labels (the programs' paths when not named; the same label twice is told
 // apart).
 void complete_series(Options& options, const char* argv0) {
-    SeriesSettings& run = options.run;
+    RunSettings& run = options.run;
     for (int seat = 0; seat < seat_count; ++seat) {
         if (run.match.agents[seat].empty())
             run.match.agents[seat] =
@@ -302,7 +302,7 @@ bool split_pair(const std::string& text, std::string& label, std::string& value)
 
 // A tournament's agents from --agent and --edition; false with the problem.
 bool complete_tournament(Options& options, const char* argv0, std::string& problem) {
-    SeriesSettings& run = options.run;
+    RunSettings& run = options.run;
     if (!run.match.agents[0].empty() || !run.match.agents[1].empty() || !options.names[0].empty() ||
         !options.names[1].empty() || options.edition_given[0] || options.edition_given[1]) {
         problem = "a tournament names its agents with --agent LABEL=PATH, not --agent0/--agent1";
@@ -350,7 +350,7 @@ bool complete_tournament(Options& options, const char* argv0, std::string& probl
 }
 
 // Every agent's program, as the results will name it.
-void hash_programs(SeriesSettings& run) {
+void hash_programs(RunSettings& run) {
     for (EventAgent& agent : run.agents) agent.sha256 = file_sha256(agent.path);
 }
 
@@ -398,7 +398,7 @@ int main(int argc, char** argv) {
     }
     if (parsed != Parsed::ok) return report_command_line(command_line, parsed, problem);
     const SprtSettings* sprt = options.run.has_sprt ? &options.run.sprt : nullptr;
-    if (!options.tally.empty()) return tally_files(options.tally, options.run.json, sprt);
+    if (!options.tally.empty()) return tally_command(options.tally, options.run.json, sprt);
     if (options.tournament) {
         if (!complete_tournament(options, argv[0], problem))
             return report_command_line(command_line, Parsed::bad, problem);
@@ -416,5 +416,5 @@ int main(int argc, char** argv) {
     std::atexit(platform::end_all_children);
     std::signal(SIGINT, stop_match);
     std::signal(SIGTERM, stop_match);
-    return play_series(options.run);
+    return play_event(options.run);
 }

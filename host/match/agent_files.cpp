@@ -2,8 +2,6 @@
 
 #include <filesystem>
 
-#include "platform/file.h"
-
 namespace {
 
 // The folder's own separator, as the rest of the match's paths are joined.
@@ -41,13 +39,4 @@ std::string agent_files_pattern(const std::string& out_dir, const std::string& m
         out += agent_file_extension(file) + 1;  // without its dot
     }
     return out + "}";
-}
-
-std::FILE* create_agent_file(const std::string& out_dir, const std::string& match_id,
-                             AgentFile file, std::string& error) {
-    std::string reason;
-    std::FILE* created =
-        platform::create_fresh_file(agent_file_path(out_dir, match_id, file), reason);
-    if (created == nullptr) error = "cannot write " + reason;
-    return created;
 }

@@ -2,7 +2,6 @@
 // id: the states it was sent, the commands it answered, and its standard error.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 enum class AgentFile { states, commands, errors };
@@ -16,7 +15,3 @@ std::string agent_file_path(const std::string& out_dir, const std::string& match
                             AgentFile file);
 // All three at once for a person: "<folder>/<match id>.{states,commands,stderr}".
 std::string agent_files_pattern(const std::string& out_dir, const std::string& match_id);
-// One of them made afresh for a new match, in place of whatever stood at its name: a link
-// planted there is removed, never written through. Null with "cannot write PATH: reason".
-std::FILE* create_agent_file(const std::string& out_dir, const std::string& match_id,
-                             AgentFile file, std::string& error);

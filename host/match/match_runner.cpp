@@ -11,6 +11,7 @@
 #include "host/match/conversation.h"
 #include "host/match/replay_writer.h"
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "platform/pipe.h"
 #include "platform/process.h"
 #include "platform/seat.h"
@@ -638,4 +639,13 @@ bool run_match(const MatchSettings& settings, MatchReport& report, std::string& 
     report.replay_hash = hash_text(replay.hash);
     report.elapsed_ms = platform::monotonic_ms() - started;
     return true;
+}
+
+std::FILE* create_agent_file(const std::string& out_dir, const std::string& match_id,
+                             AgentFile file, std::string& error) {
+    std::string reason;
+    std::FILE* created =
+        platform::create_fresh_file(agent_file_path(out_dir, match_id, file), reason);
+    if (created == nullptr) error = "cannot write " + reason;
+    return created;
 }

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 
+#include "host/match/agent_files.h"
 #include "host/match/match_report.h"
 #include "host/match/match_settings.h"
 
@@ -17,3 +19,9 @@ bool run_match(const MatchSettings& settings, MatchReport& report, std::string& 
 // Set from a signal handler (Ctrl-C): the match in play stops after the current tick and is
 // recorded as far as it went; its agents are ended as at a normal end.
 extern volatile std::sig_atomic_t match_stop_requested;
+
+// One of an agent's files (states, commands, standard error) made afresh for a new match, in place
+// of whatever stood at its name: a link planted there is removed, never written through. Null with
+// "cannot write PATH: reason".
+std::FILE* create_agent_file(const std::string& out_dir, const std::string& match_id,
+                             AgentFile file, std::string& error);

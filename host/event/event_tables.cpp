@@ -1,0 +1,218 @@
+#include "host/event/event_tables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "host/event/score_text.h"
+#include "json/json_writer.h"
+#include "text/terminal_text.h"
+#include "text/text_format.h"
+
+namespace {
+
+// What `agent` scored against `opponent`, when they played: its row of their pairing.
+const PairingRow* row_of(const EventResults& event, int32_t agent, int32_t opponent) {
+    for (const EventPairingResult& p : event.pairings) {
+        if (p.totals.rows.empty()) continue;
+        if (p.first == agent && p.second == opponent) return &p.totals.rows[0];
+        if (p.second == agent && p.first == opponent) return &p.totals.rows[1];
+    }
+    return nullptr;
+}
+
+// The agents best first: finite ratings by value, then those above every one, then below.
+std::vector<int32_t> rating_order(const Ratings& ratings) {
+    std::vector<int32_t> order(ratings.agents.size());
+    std::iota(order.begin(), order.end(), 0);
+    const auto key = [&](int32_t k) {
+        const double elo = ratings.agents[k].elo;
+        return std::isnan(elo) ? -HUGE_VAL : elo;
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int32_t a, int32_t b) { return key(a) > key(b); });
+    return order;
+}
+
+std::string padded(const std::string& text, size_t width) {
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+std::string right_aligned(const std::string& text, size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string crosstable_text(const EventResults& event) {
+    const int32_t n = static_cast<int32_t>(event.labels.size());
+    std::string out =
+        "crosstable: points / games and score of the row against the column\n" + padded("", 28);
+    for (int32_t column = 0; column < n; ++column)
+        out += right_aligned(std::to_string(column + 1), 16);
+    out += "\n";
+    for (int32_t row = 0; row < n; ++row) {
+        out += right_aligned(std::to_string(row + 1), 2) + " " +
+               padded(terminal_text(event.labels[row]), 25);
+        for (int32_t column = 0; column < n; ++column) {
+            const PairingRow* r = row == column ? nullptr : row_of(event, row, column);
+            const int64_t games = r == nullptr ? 0 : r->wins + r->draws + r->losses;
+            if (games == 0) {
+                out += right_aligned(row == column ? "." : "-", 16);
+                continue;
+            }
+            out += right_aligned(text_format("%.1f/", r->points) + std::to_string(games) +
+                                     text_format(" %.1f%%", 100.0 * r->points / games),
+                                 16);
+        }
+        out += "\n";
+    }
+    std::string pairs;
+    for (const EventPairingResult& p : event.pairings) {
+        pairs += (pairs.empty() ? "" : ", ") + terminal_text(event.labels[p.first]) + " - " +
+                 terminal_text(event.labels[p.second]) + " " +
+                 std::to_string(pentanomial_pairs(p.totals.pentanomial));
+    }
+    return out + "pairs: " + pairs + "\n";
+}
+
+std::string ratings_text(const EventResults& event) {
+    Ratings ratings;
+    std::string problem;
+    if (!event_ratings(event, ratings, problem)) return "ratings: none: " + problem + "\n";
+    std::string out =
+        "ratings: Elo by maximum likelihood over every game, the pool's mean at 0, 95 % "
+        "interval; LOS that it is stronger than the next\n";
+    const std::vector<int32_t> order = rating_order(ratings);
+    for (size_t place = 0; place < order.size(); ++place) {
+        const AgentRating& r = ratings.agents[order[place]];
+        out += right_aligned(std::to_string(place + 1), 2) + " " +
+               padded(terminal_text(event.labels[order[place]]), 25) +
+               right_aligned(elo_text(r.elo), 8) + "  [" + elo_text(r.low) + ", " +
+               elo_text(r.high) + "]";
+        if (place + 1 < order.size()) {
+            const double los = superiority(ratings, order[place], order[place + 1]);
+            out += los > 0.999   ? std::string("  LOS >99.9 %")
+                   : los < 0.001 ? std::string("  LOS <0.1 %")
+                                 : text_format("  LOS %.1f %%", 100.0 * los);
+        }
+        out += "\n";
+    }
+    if (!ratings.note.empty()) out += "note: " + terminal_text(ratings.note) + "\n";
+    return out;
+}
+
+}  // namespace
+
+bool event_ratings(const EventResults& event, Ratings& ratings, std::string& problem) {
+    std::vector<PairingScore> scores;
+    for (const EventPairingResult& p : event.pairings) {
+        if (p.totals.rows.empty()) continue;
+        const PairingRow& row = p.totals.rows[0];
+        scores.push_back(PairingScore{p.first, p.second, row.wins, row.draws, row.losses});
+    }
+    if (scores.empty()) {
+        problem = "no games yet";
+        return false;
+    }
+    return fit_ratings(event.labels, scores, ratings, problem);
+}
+
+std::string event_text(const EventResults& event) {
+    int64_t games = 0;
+    for (const EventPairingResult& p : event.pairings) games += p.totals.games;
+    std::string out = std::string("\n") + (event.kind ? event.kind : "results") + ": " +
+                      std::to_string(event.labels.size()) + " agents, " +
+                      std::to_string(event.pairings.size()) + " pairings, " +
+                      std::to_string(games) + " games\n";
+    return out + crosstable_text(event) + ratings_text(event);
+}
+
+std::string event_json(const EventResults& event) {
+    std::string out;
+    JsonObject root = begin_json_object(out);
+    if (event.kind) {
+        append_json_string(json_field(root, "tournament"), event.kind);
+    } else {
+        append_json_null(json_field(root, "tournament"));
+    }
+    JsonArray agents = begin_json_array(json_field(root, "agents"));
+    for (size_t k = 0; k < event.labels.size(); ++k) {
+        int64_t games = 0;
+        double points = 0;
+        for (const EventPairingResult& p : event.pairings) {
+            if (p.totals.rows.empty() ||
+                (p.first != static_cast<int32_t>(k) && p.second != static_cast<int32_t>(k)))
+                continue;
+            const PairingRow& row = p.totals.rows[p.first == static_cast<int32_t>(k) ? 0 : 1];
+            games += p.totals.games;
+            points += row.points;
+        }
+        JsonObject agent = begin_json_object(json_item(agents));
+        append_json_string(json_field(agent, "label"), event.labels[k]);
+        if (k < event.programs.size() && !event.programs[k].empty()) {
+            append_json_string(json_field(agent, "sha256"), event.programs[k]);
+        } else {
+            append_json_null(json_field(agent, "sha256"));
+        }
+        append_json_int(json_field(agent, "games"), games);
+        append_json_number(json_field(agent, "points"), points);
+        end_json_object(agent);
+    }
+    end_json_array(agents);
+    JsonArray cross = begin_json_array(json_field(root, "crosstable"));
+    for (const EventPairingResult& p : event.pairings) {
+        if (p.totals.rows.empty()) continue;
+        for (int side = 0; side < 2; ++side) {
+            const PairingRow& row = p.totals.rows[side];
+            JsonObject cell = begin_json_object(json_item(cross));
+            append_json_string(json_field(cell, "agent"),
+                               event.labels[side == 0 ? p.first : p.second]);
+            append_json_string(json_field(cell, "opponent"),
+                               event.labels[side == 0 ? p.second : p.first]);
+            append_json_int(json_field(cell, "games"), p.totals.games);
+            append_json_int(json_field(cell, "pairs"), pentanomial_pairs(p.totals.pentanomial));
+            append_json_number(json_field(cell, "points"), row.points);
+            append_json_number(json_field(cell, "score"),
+                               row.points / static_cast<double>(p.totals.games));
+            append_json_strings(json_field(cell, "replays"), p.replays);
+            end_json_object(cell);
+        }
+    }
+    end_json_array(cross);
+    Ratings ratings;
+    std::string problem;
+    if (!event_ratings(event, ratings, problem)) {
+        append_json_null(json_field(root, "ratings"));
+        JsonArray problems = begin_json_array(json_field(root, "problems"));
+        append_json_string(json_item(problems), problem);
+        end_json_array(problems);
+    } else {
+        JsonObject list = begin_json_object(json_field(root, "ratings"));
+        append_json_string(json_field(list, "anchor"), "mean");
+        const std::vector<int32_t> order = rating_order(ratings);
+        JsonArray rated = begin_json_array(json_field(list, "agents"));
+        for (const int32_t k : order) {
+            const AgentRating& r = ratings.agents[k];
+            JsonObject agent = begin_json_object(json_item(rated));
+            append_json_string(json_field(agent, "label"), event.labels[k]);
+            append_json_number(json_field(agent, "elo"), r.elo);  // null when not finite
+            append_json_number(json_field(agent, "low"), r.low);
+            append_json_number(json_field(agent, "high"), r.high);
+            end_json_object(agent);
+        }
+        end_json_array(rated);
+        JsonArray los = begin_json_array(json_field(list, "superiority"));
+        for (size_t place = 0; place + 1 < order.size(); ++place) {
+            JsonObject pair = begin_json_object(json_item(los));
+            append_json_string(json_field(pair, "better"), event.labels[order[place]]);
+            append_json_string(json_field(pair, "worse"), event.labels[order[place + 1]]);
+            append_json_number(json_field(pair, "los"),
+                               superiority(ratings, order[place], order[place + 1]));
+            end_json_object(pair);
+        }
+        end_json_array(los);
+        if (!ratings.note.empty()) append_json_string(json_field(list, "note"), ratings.note);
+        end_json_object(list);
+    }
+    end_json_object(root);
+    return out;
+}

@@ -1,0 +1,37 @@
+#include "host/results/game_result.h"
+
+GameResult game_result(const MatchReport& report, const MatchSettings& settings,
+                       const std::string (&labels)[seat_count], int agent0_seat) {
+    GameResult game{};
+    game.seed = report.seed;
+    game.ticks = settings.ticks;
+    game.ticks_played = report.ticks_played;
+    game.turn_ms = settings.turn_ms;
+    game.agent0_seat = agent0_seat;
+    for (int seat = 0; seat < seat_count; ++seat) {
+        game.labels[seat] = labels[seat];
+        game.agents[seat] = settings.agents[seat];
+        game.score[seat] = report.score[seat];
+        game.outcome[seat] = report.teams[seat].outcome;
+        game.fault_tick[seat] = report.teams[seat].fault_tick;
+        game.misses[seat] = report.counts[seat].behaviour.misses;
+        game.differing_ticks[seat] = report.teams[seat].differing_count;
+        game.sandboxed[seat] = report.teams[seat].sandboxed ? 1 : 0;
+    }
+    game.replay_hash = report.replay_hash;
+    game.elapsed_ms = report.elapsed_ms;
+    return game;
+}
+
+GameKey game_key(const GameResult& game) {
+    return GameKey{{game.seed, game.ticks, game.turn_ms}, {game.labels[0], game.labels[1]}};
+}
+
+ScoredGame scored_game(const GameResult& game, const std::string& under) {
+    ScoredGame scored{};
+    scored.deal = game_key(game).deal;
+    scored.score[0] = game.score[0];
+    scored.score[1] = game.score[1];
+    scored.under_seat = game.labels[0] == under ? 0 : 1;
+    return scored;
+}

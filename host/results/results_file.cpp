@@ -1,0 +1,59 @@
+#include "host/results/results_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "host/results/results_line.h"
+#include "platform/file.h"
+
+namespace fs = std::filesystem;
+
+bool append_result_line(const std::string& path, const GameResult& game, std::string& error) {
+    std::error_code failed;
+    const fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, failed);
+    std::FILE* file = platform::open_for_appending(path, error);
+    if (file == nullptr) return false;
+    const std::string line = result_line(game) + "\n";
+    const bool written =
+        std::fwrite(line.data(), 1, line.size(), file) == line.size() && std::fflush(file) == 0;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) error = "cannot write " + path;
+    return written && closed;
+}
+
+int64_t read_results_file(const std::string& path, Tally& tally) {
+    begin_tally_source(tally, path);
+    std::string why;
+    std::FILE* file = platform::open_regular_file(path, why);
+    if (file == nullptr) {
+        refuse_tally_source(tally, why);
+        return 0;
+    }
+    // A line longer than a result may be is kept only as far as shows it is too long.
+    std::string line;
+    int64_t number = 0;
+    char chunk[1 << 16];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        for (size_t at = 0; at < got;) {
+            const void* end = std::memchr(chunk + at, '\n', got - at);
+            const size_t stop =
+                end ? static_cast<size_t>(static_cast<const char*>(end) - chunk) : got;
+            const size_t room = max_result_line + 1 - std::min(line.size(), max_result_line + 1);
+            line.append(chunk + at, std::min(stop - at, room));
+            if (end == nullptr) break;
+            tally_line(tally, ++number, line);
+            line.clear();
+            at = stop + 1;
+        }
+    }
+    if (std::ferror(file)) {
+        refuse_tally_source(tally, std::string("cannot read: ") + std::strerror(errno));
+    } else if (!line.empty()) {
+        tally_line(tally, ++number, line);
+    }
+    std::fclose(file);
+    return number;
+}

@@ -1,0 +1,18 @@
+// The lasting record of a series: a file of result lines, one appended as each game ends,
+// and the reading back of such files, which may come from anyone, into a tally.
+#pragma once
+
+#include <string>
+
+#include "host/results/game_result.h"
+#include "host/results/tally.h"
+
+// Appends the game's line and flushes it, making the file's folder when it is missing: an
+// interrupted run keeps every game it finished. Only a regular file is appended to (a link
+// planted at the path is not followed). False with a message for a person.
+bool append_result_line(const std::string& path, const GameResult& game, std::string& error);
+
+// Reads the file at `path` into the tally line by line, holding at most one line: a file
+// of any length costs no more than its games. A file that is not a regular one (a folder, a
+// link, a FIFO, a device) is refused by name. Returns how many lines the file has.
+int64_t read_results_file(const std::string& path, Tally& tally);

@@ -1,0 +1,17 @@
+// What a game of a series leaves on disk: its files by the keep policy, and the page beside
+// its replay when that is kept.
+#pragma once
+
+#include <string>
+
+#include "host/match/match_report.h"
+#include "host/run/run_settings.h"
+
+bool has_fault(const MatchReport& report);
+
+// Removes what the policy does not keep of the game in settings.out_dir and writes the page
+// when the replay is kept. A single game (series false) keeps everything. `report` learns
+// where the page is, or why there is none; `kept` says whether the game's folder is still
+// there, `note` what went wrong with a page that was written (empty when nothing did).
+void keep_game_files(Keep keep, bool series, const MatchSettings& settings, MatchReport& report,
+                     bool& kept, std::string& note);

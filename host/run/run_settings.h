@@ -1,0 +1,28 @@
+// How a run of games is to be played and reported: tamo_match's command line, after parsing.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/event/event_plan.h"
+#include "host/match/match_settings.h"
+#include "host/stats/pentanomial.h"
+
+// What a series keeps of its games beside the results file (a single game keeps everything):
+// the replay, standard error and states of a game with a fault, and its commands when they
+// differ from an edition's; also every replay and its page; or every file.
+enum class Keep { faults, replays, all };
+
+struct RunSettings {
+    MatchSettings match;  // the first game's; the plan gives each game its own
+    EventFormat format = EventFormat::series;
+    std::vector<EventAgent> agents;  // a series' agent0 and agent1, or a tournament's agents
+    int games = 1;                   // in each pairing
+    int jobs = 1;                    // games played at once
+    Keep keep = Keep::faults;
+    std::string results;  // the results file; empty: results.jsonl in the folder
+    bool has_sprt = false;
+    SprtSettings sprt{};
+    bool json = false;
+    bool quiet = false;  // only the final table
+};
