@@ -15,23 +15,24 @@ std::string sprt_text(const Pentanomial& counts, const SprtView& view) {
     const std::string test =
         text_format("SPRT elo0 %g elo1 %g alpha %g beta %g: ", t.elo0, t.elo1, t.alpha, t.beta);
     if (!view.sequential) {
-        return test + text_format("LLR %.2f [%.2f, %.2f] as a fixed-length test of these games: %s\n",
-                             now.llr, now.lower, now.upper,
-                             now.verdict == SprtVerdict::inconclusive  ? "inside the bounds"
-                             : now.verdict == SprtVerdict::h0_accepted ? "below the lower bound"
-                                                                       : "above the upper bound");
+        return test +
+               text_format("LLR %.2f [%.2f, %.2f] as a fixed-length test of these games: %s\n",
+                           now.llr, now.lower, now.upper,
+                           now.verdict == SprtVerdict::inconclusive  ? "inside the bounds"
+                           : now.verdict == SprtVerdict::h0_accepted ? "below the lower bound"
+                                                                     : "above the upper bound");
     }
     if (!view.stopped) {
         return test + text_format("LLR %.2f [%.2f, %.2f]  %s\n", now.llr, now.lower, now.upper,
-                             sprt_verdict_name(now.verdict));
+                                  sprt_verdict_name(now.verdict));
     }
     const SprtState& stop = view.at_stop;
     std::string out = test + text_format("LLR %.2f [%.2f, %.2f]  %s after %lld games", stop.llr,
-                                    stop.lower, stop.upper, sprt_verdict_name(stop.verdict),
-                                    static_cast<long long>(view.games_at_stop));
+                                         stop.lower, stop.upper, sprt_verdict_name(stop.verdict),
+                                         static_cast<long long>(view.games_at_stop));
     if (now.verdict != stop.verdict) {
-        out += text_format("; the games under way then moved the LLR to %.2f, back inside the bounds",
-                      now.llr);
+        out += text_format(
+            "; the games under way then moved the LLR to %.2f, back inside the bounds", now.llr);
     }
     return out + "\n";
 }
@@ -39,20 +40,20 @@ std::string sprt_text(const Pentanomial& counts, const SprtView& view) {
 }  // namespace
 
 std::string pairing_text(const PairingTotals& totals, const SprtView& sprt) {
-    std::string out =
-        text_format("\n%lld game%s\n%-40s %4s %5s %6s %6s %6s\n", static_cast<long long>(totals.games),
-               totals.games == 1 ? "" : "s", "agent", "wins", "draws", "losses", "points", "score");
+    std::string out = text_format(
+        "\n%lld game%s\n%-40s %4s %5s %6s %6s %6s\n", static_cast<long long>(totals.games),
+        totals.games == 1 ? "" : "s", "agent", "wins", "draws", "losses", "points", "score");
     for (const PairingRow& row : totals.rows) {
         out += text_format("%-40s", terminal_text(row.agent).c_str()) +
                text_format(" %4lld %5lld %6lld %6.1f %6lld\n", static_cast<long long>(row.wins),
-                      static_cast<long long>(row.draws), static_cast<long long>(row.losses),
-                      row.points, static_cast<long long>(row.score));
+                           static_cast<long long>(row.draws), static_cast<long long>(row.losses),
+                           row.points, static_cast<long long>(row.score));
     }
     const int64_t* p = totals.pentanomial.pairs;
     out += text_format("pairs by the first agent's total (0 0.5 1 1.5 2): %lld %lld %lld %lld %lld",
-                  static_cast<long long>(p[0]), static_cast<long long>(p[1]),
-                  static_cast<long long>(p[2]), static_cast<long long>(p[3]),
-                  static_cast<long long>(p[4]));
+                       static_cast<long long>(p[0]), static_cast<long long>(p[1]),
+                       static_cast<long long>(p[2]), static_cast<long long>(p[3]),
+                       static_cast<long long>(p[4]));
     out += totals.unpaired == 0 ? "\n"
            : totals.unpaired == 1
                ? "  (1 game unpaired)\n"
@@ -68,7 +69,7 @@ std::string pairing_text(const PairingTotals& totals, const SprtView& sprt) {
 }
 
 std::string pairing_json(const PairingTotals& totals, const SprtView& sprt,
-                        const std::vector<std::string>& game_summaries) {
+                         const std::vector<std::string>& game_summaries) {
     std::string out;
     JsonObject series = begin_json_object(out);
     JsonArray summaries = begin_json_array(json_field(series, "games"));
@@ -135,7 +136,7 @@ std::string pairing_progress(const PairingTotals& totals, int planned, const Spr
     std::string out = text_format("[%lld/%d games]", static_cast<long long>(totals.games), planned);
     if (totals.rows.empty()) return out;
     out += text_format(" %s %.1f - %.1f", terminal_text(totals.rows[0].agent).c_str(),
-                  totals.rows[0].points, totals.rows[1].points);
+                       totals.rows[0].points, totals.rows[1].points);
     const EloEstimate e = estimate_elo(totals.pentanomial);
     if (e.pairs == 0) return out;
     out +=

@@ -1,0 +1,231 @@
+#include "apps/match/options.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host/results/results_line.h"
+
+namespace {
+
+RunRequest& as_options(void* settings) {
+    return *static_cast<RunRequest*>(settings);
+}
+
+// ELO0,ELO1 or ELO0,ELO1,ALPHA,BETA: ELO0 below ELO1, error rates between 0 and 0.5.
+bool parse_sprt(const std::string& text, SprtSettings& sprt) {
+    std::vector<std::string> parts;
+    for (size_t at = 0;;) {
+        const size_t end = text.find(',', at);
+        parts.push_back(text.substr(at, end == std::string::npos ? end : end - at));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    double values[4] = {0, 0, 0.05, 0.05};
+    if (parts.size() != 2 && parts.size() != 4) return false;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        if (!parse_number<double>(parts[k].c_str(), -2000.0, 2000.0, values[k])) return false;
+    }
+    if (!(values[0] < values[1])) return false;
+    for (int k = 2; k < 4; ++k) {
+        if (!(values[k] > 0 && values[k] < 0.5)) return false;
+    }
+    sprt = SprtSettings{values[0], values[1], values[2], values[3]};
+    return true;
+}
+
+// A size in bytes, or with K, M or G.
+bool parse_size(const std::string& text, int64_t& bytes) {
+    int shift = 0;
+    std::string digits = text;
+    if (!digits.empty()) {
+        const char unit = digits.back();
+        shift = unit == 'K' ? 10 : unit == 'M' ? 20 : unit == 'G' ? 30 : 0;
+        if (shift != 0) digits.pop_back();
+    }
+    int64_t value = 0;
+    if (!parse_number<int64_t>(digits.c_str(), 0, int64_t{1} << 40, value)) return false;
+    bytes = value << shift;
+    return true;
+}
+
+// processes=N,memory=SIZE,files=N,file-size=SIZE, any of them, in any order.
+bool parse_limits(const std::string& text, platform::AgentLimits& limits) {
+    for (size_t at = 0; at <= text.size();) {
+        const size_t end = std::min(text.find(',', at), text.size());
+        const std::string part = text.substr(at, end - at);
+        at = end + 1;
+        const size_t equals = part.find('=');
+        if (equals == std::string::npos) return false;
+        const std::string key = part.substr(0, equals);
+        const std::string value = part.substr(equals + 1);
+        bool ok = false;
+        if (key == "processes") {
+            ok = parse_number<int32_t>(value.c_str(), 0, 100000, limits.processes);
+        } else if (key == "files") {
+            ok = parse_number<int32_t>(value.c_str(), 0, 1 << 20, limits.open_files);
+        } else if (key == "memory") {
+            ok = parse_size(value, limits.memory_bytes);
+        } else if (key == "file-size") {
+            ok = parse_size(value, limits.file_bytes);
+        }
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool take_edition(RunRequest& options, int seat, const char* value) {
+    options.edition_given[seat] = true;
+    if (std::string(value) == "none") {
+        options.run.match.editions[seat] = std::nullopt;
+        return true;
+    }
+    Edition edition{};
+    if (!parse_edition(value, edition)) return false;
+    options.run.match.editions[seat] = edition;
+    return true;
+}
+
+const CommandOption options_table[] = {
+    {"--seed", "N", "the first game's seed (default 1)",
+     [](void* o, const char* v) {
+         return parse_number<uint64_t>(v, 0, UINT64_MAX, as_options(o).run.match.seed);
+     }},
+    {"--ticks", "N", "ticks in a game (default 1200)",
+     [](void* o, const char* v) {
+         return parse_number<int32_t>(v, 1, 1000000, as_options(o).run.match.ticks);
+     }},
+    {"--turn-ms", "N", "each tick's deadline in milliseconds (default 50)",
+     [](void* o, const char* v) {
+         return parse_number<int32_t>(v, 1, 60000, as_options(o).run.match.turn_ms);
+     }},
+    {"--connect-ms", "N", "time for an agent to start, connect and register (default 10000)",
+     [](void* o, const char* v) {
+         return parse_number<int32_t>(v, 1, 600000, as_options(o).run.match.connect_ms);
+     }},
+    {"--agent0", "PATH", "the agent under test (default: the homing edition beside tamo_match)",
+     [](void* o, const char* v) { return *(as_options(o).run.match.agents[0] = v).c_str() != 0; }},
+    {"--agent1", "PATH", "its opponent (default: the chase edition beside tamo_match)",
+     [](void* o, const char* v) { return *(as_options(o).run.match.agents[1] = v).c_str() != 0; }},
+    {"--name0", "TEXT",
+     "agent0's label in the summary, the table and the results (default: its path); UTF-8\n"
+     "without control characters",
+     [](void* o, const char* v) { return is_label(as_options(o).names[0] = v); }},
+    {"--name1", "TEXT", "agent1's label",
+     [](void* o, const char* v) { return is_label(as_options(o).names[1] = v); }},
+    {"--tournament", "gauntlet|round-robin",
+     "play the agents named with --agent: the first against each other one (gauntlet) or\n"
+     "every one against every other (round-robin), --games games per pairing, the pairings\n"
+     "taking turns; prints the crosstable and the ratings and writes DIR/tournament.html",
+     [](void* o, const char* v) {
+         int kind = 0;
+         if (!parse_choice(v, {"gauntlet", "round-robin"}, kind)) return false;
+         as_options(o).tournament = true;
+         as_options(o).run.format = kind == 0 ? EventFormat::gauntlet : EventFormat::round_robin;
+         return true;
+     }},
+    {"--agent", "LABEL=PATH", "an agent of the tournament and its label (two or more)",
+     [](void* o, const char* v) {
+         as_options(o).agents.push_back(v);
+         return true;
+     }},
+    {"--edition", "LABEL=E",
+     "homing|chase|none: the edition whose commands a tournament's agent must send (default:\n"
+     "as for --edition0)",
+     [](void* o, const char* v) {
+         as_options(o).editions.push_back(v);
+         return true;
+     }},
+    {"--edition0", "E",
+     "homing|chase|none: the edition whose commands agent0 must send; the host recomputes each\n"
+     "answered tick and reports every tick that differs, a fault of the game. By default our\n"
+     "editions' builds beside tamo_match are checked and other agents are not",
+     [](void* o, const char* v) { return take_edition(as_options(o), 0, v); }},
+    {"--edition1", "E", "the same for agent1",
+     [](void* o, const char* v) { return take_edition(as_options(o), 1, v); }},
+    {"--out", "DIR",
+     "where the replay, its page and each agent's states, commands and standard error go\n"
+     "(default tamo-match; a series puts each game in a folder of its own inside)",
+     [](void* o, const char* v) { return *(as_options(o).run.match.out_dir = v).c_str() != 0; }},
+    {"--json", nullptr, "print the summary (or the series' statistics) as one JSON object",
+     [](void* o, const char*) { return as_options(o).run.json = true; }},
+    {"--quiet", nullptr, "a series prints only its final table",
+     [](void* o, const char*) { return as_options(o).run.quiet = true; }},
+    {"--games", "N",
+     "play seeds S, S+1, ... (S from --seed) twice each, agent0 in seat 0 and then in seat 1;\n"
+     "an odd N plays the last seed once. Prints a line per game, the running totals and the\n"
+     "Elo of agent0 over agent1",
+     [](void* o, const char* v) {
+         return parse_number<int>(v, 1, 100000, as_options(o).run.games);
+     }},
+    {"--jobs", "N", "games played at once (default: one per processor)",
+     [](void* o, const char* v) { return parse_number<int>(v, 1, 256, as_options(o).run.jobs); }},
+    {"--results", "FILE", "where a series appends each finished game (default DIR/results.jsonl)",
+     [](void* o, const char* v) { return *(as_options(o).run.results = v).c_str() != 0; }},
+    {"--sprt", "ELO0,ELO1[,ALPHA,BETA]",
+     "stop once the test of ELO0 against ELO1 (error rates 0.05 by default) has its answer",
+     [](void* o, const char* v) {
+         as_options(o).run.has_sprt = true;
+         return parse_sprt(v, as_options(o).run.sprt);
+     }},
+    {"--pace", "held|poll",
+     "held (default): a state request waits for a tick the agent has not been sent; poll:\n"
+     "answered at once with the current tick",
+     [](void* o, const char* v) {
+         int pace = 0;
+         if (!parse_choice(v, {"held", "poll"}, pace)) return false;
+         as_options(o).run.match.pace = pace == 1 ? Pace::poll : Pace::held;
+         return true;
+     }},
+    {"--keep", "faults|replays|all",
+     "what a series keeps beside its results: of a game with a fault its replay, standard\n"
+     "error and states (faults, the default); every replay and page too; or every file",
+     [](void* o, const char* v) {
+         int keep = 0;
+         if (!parse_choice(v, {"faults", "replays", "all"}, keep)) return false;
+         as_options(o).run.keep = static_cast<Keep>(keep);
+         return true;
+     }},
+    {"--sandbox", "auto|on|off",
+     "auto (default): each agent in a sandbox of its own wherever one can be made (Linux, with\n"
+     "bubblewrap); on: refuse to play without one; off: agents run as you",
+     [](void* o, const char* v) {
+         int choice = 0;
+         if (!parse_choice(v, {"auto", "on", "off"}, choice)) return false;
+         as_options(o).sandbox = static_cast<SandboxChoice>(choice);
+         return true;
+     }},
+    {"--agent-limits", "LIMITS",
+     "processes=N,memory=SIZE,files=N,file-size=SIZE for each sandboxed agent (SIZE in bytes\n"
+     "or with K, M or G; 0 lifts a limit); defaults processes=32, memory=2G, files=256,\n"
+     "file-size=64M",
+     [](void* o, const char* v) { return parse_limits(v, as_options(o).run.match.limits); }},
+    {"--tally", "FILE",
+     "read results files of one pair of agents instead of playing, and print their table",
+     [](void* o, const char* v) {
+         as_options(o).tally.push_back(v);
+         return true;
+     },
+     true},
+};
+
+}  // namespace
+
+const CommandLine match_command_line{
+    "tamo_match", "",
+    "Plays agent0 (seat 0) against agent1 (seat 1): by default the homing edition against the\n"
+    "chase edition built beside tamo_match, and prints the summary. Writes replay.jsonl,\n"
+    "replay.html and each agent's states, commands and standard error into DIR.",
+    options_table, static_cast<int>(std::size(options_table))};
+
+
+Parsed parse_match_command_line(int argc, char** argv, RunRequest& request, std::string& problem) {
+    std::vector<std::string> operands;
+    const Parsed parsed =
+        parse_command_line(match_command_line, argc, argv, &request, operands, problem);
+    if (parsed == Parsed::ok && !operands.empty()) {
+        problem = "unexpected argument " + operands[0];
+        return Parsed::bad;
+    }
+    return parsed;
+}

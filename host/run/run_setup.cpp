@@ -1,0 +1,172 @@
+#include "host/run/run_setup.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "host/results/results_line.h"
+#include "host/results/sha256.h"
+#include "platform/process.h"
+#include "platform/seat.h"
+#include "text/terminal_text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int processor_count() {
+    const unsigned count = std::thread::hardware_concurrency();
+    return count == 0 ? 1 : static_cast<int>(count);
+}
+
+// A series' two agents: the defaults, the editions our builds play, and the labels.
+void complete_series(RunRequest& request, const std::string& programs_dir) {
+    RunSettings& run = request.run;
+    for (int seat = 0; seat < seat_count; ++seat) {
+        if (run.match.agents[seat].empty())
+            run.match.agents[seat] =
+                default_agent(programs_dir, seat == 0 ? Edition::homing : Edition::chase);
+        const std::optional<Edition> built = built_edition(programs_dir, run.match.agents[seat]);
+        // An edition named outright wins over the program's place.
+        if (!request.edition_given[seat]) run.match.editions[seat] = built;
+        EventAgent agent{request.names[seat], !request.names[seat].empty(),
+                         run.match.agents[seat], run.match.editions[seat], {}};
+        if (agent.label.empty() && built) {
+            agent.label = edition_name(*built);
+            agent.label_given = true;
+        }
+        if (agent.label.empty()) agent.label = agent.path;
+        run.agents.push_back(agent);
+    }
+    if (run.agents[0].label == run.agents[1].label) run.agents[1].label += " (2)";
+}
+
+// "LABEL=VALUE", split at the first '='; false without one or with an empty side.
+bool split_pair(const std::string& text, std::string& label, std::string& value) {
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0 || equals + 1 == text.size()) return false;
+    label = text.substr(0, equals);
+    value = text.substr(equals + 1);
+    return true;
+}
+
+bool add_tournament_agents(RunRequest& request, const std::string& programs_dir,
+                           std::string& problem) {
+    RunSettings& run = request.run;
+    for (const std::string& spec : request.agents) {
+        EventAgent agent{{}, true, {}, {}, {}};
+        if (!split_pair(spec, agent.label, agent.path) || !is_label(agent.label)) {
+            problem = "--agent wants LABEL=PATH, the label UTF-8 without control characters";
+            return false;
+        }
+        for (const EventAgent& other : run.agents) {
+            if (other.label == agent.label) {
+                problem = "two agents labelled \"" + terminal_text(agent.label) + "\"";
+                return false;
+            }
+        }
+        agent.edition = built_edition(programs_dir, agent.path);
+        run.agents.push_back(agent);
+    }
+    if (run.agents.size() < 2) {
+        problem = "a tournament needs two or more --agent LABEL=PATH";
+        return false;
+    }
+    return true;
+}
+
+bool set_tournament_editions(RunRequest& request, std::string& problem) {
+    std::vector<EventAgent>& agents = request.run.agents;
+    for (const std::string& spec : request.editions) {
+        std::string label, name;
+        auto agent = agents.end();
+        if (split_pair(spec, label, name)) {
+            agent = std::find_if(agents.begin(), agents.end(),
+                                 [&](const EventAgent& a) { return a.label == label; });
+        }
+        Edition edition{};
+        if (agent == agents.end() || (name != "none" && !parse_edition(name.c_str(), edition))) {
+            problem = "--edition wants LABEL=homing|chase|none for a label given with --agent";
+            return false;
+        }
+        agent->edition = name == "none" ? std::nullopt : std::optional<Edition>(edition);
+    }
+    return true;
+}
+
+// A tournament's agents from --agent and --edition.
+bool complete_tournament(RunRequest& request, const std::string& programs_dir,
+                         std::string& problem) {
+    const RunSettings& run = request.run;
+    if (!run.match.agents[0].empty() || !run.match.agents[1].empty() ||
+        !request.names[0].empty() || !request.names[1].empty() || request.edition_given[0] ||
+        request.edition_given[1]) {
+        problem = "a tournament names its agents with --agent LABEL=PATH, not --agent0/--agent1";
+        return false;
+    }
+    if (run.has_sprt) {
+        problem = "--sprt tests one pairing: a tournament reports ratings instead";
+        return false;
+    }
+    return add_tournament_agents(request, programs_dir, problem) &&
+           set_tournament_editions(request, problem);
+}
+
+}  // namespace
+
+RunRequest default_run_request() {
+    RunRequest request;
+    request.run.jobs = processor_count();
+    request.run.match.out_dir = "tamo-match";
+    return request;
+}
+
+std::string default_agent(const std::string& programs_dir, Edition edition) {
+    return (fs::path(programs_dir) / edition_name(edition) /
+            (std::string("tamo_agent") + platform::executable_suffix))
+        .string();
+}
+
+std::optional<Edition> built_edition(const std::string& programs_dir, const std::string& agent) {
+    for (int32_t e = 0; e < edition_count; ++e) {
+        const Edition edition = static_cast<Edition>(e);
+        std::error_code failed;
+        if (fs::equivalent(agent, default_agent(programs_dir, edition), failed)) return edition;
+    }
+    return std::nullopt;
+}
+
+bool complete_run(RunRequest& request, const std::string& programs_dir, std::string& problem) {
+    if (request.tournament) return complete_tournament(request, programs_dir, problem);
+    if (!request.agents.empty() || !request.editions.empty()) {
+        problem = "--agent and --edition name a tournament's agents: add --tournament "
+                  "gauntlet|round-robin";
+        return false;
+    }
+    complete_series(request, programs_dir);
+    return true;
+}
+
+void hash_programs(RunSettings& run) {
+    for (EventAgent& agent : run.agents) agent.sha256 = file_sha256(agent.path);
+}
+
+bool choose_sandbox(RunRequest& request) {
+    request.run.match.sandbox = false;
+    if (request.sandbox == SandboxChoice::off) return true;
+    char why[256];
+    if (platform::probe_sandbox(why, sizeof why) == platform::Result::ok) {
+        request.run.match.sandbox = true;
+        return true;
+    }
+    if (request.sandbox == SandboxChoice::on) {
+        std::fprintf(stderr, "tamo_match: --sandbox on, but %s\n", why);
+        return false;
+    }
+    std::fprintf(stderr,
+                 "tamo_match: no sandbox for the agents, they run as you: %s (--sandbox off "
+                 "plays so without this line)\n",
+                 why);
+    return true;
+}

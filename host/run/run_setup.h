@@ -1,0 +1,49 @@
+// A run set up from what its command line asked: the agents completed by the run's rules
+// (our editions beside tamo_match by default, each build's edition found by where it lies,
+// the labels), and whether agents run in a sandbox. Kept apart from the option table, so
+// that the rules are tested without starting a process.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/run/run_settings.h"
+
+// Whether agents run in a sandbox: wherever one can be made, always (or not at all), never.
+enum class SandboxChoice { automatic, on, off };
+
+// The command line, read but not yet completed.
+struct RunRequest {
+    RunSettings run;
+    SandboxChoice sandbox = SandboxChoice::automatic;
+    std::string names[seat_count];  // --name0, --name1
+    bool edition_given[seat_count] = {false, false};
+    bool tournament = false;
+    std::vector<std::string> agents;    // a tournament's LABEL=PATH
+    std::vector<std::string> editions;  // a tournament's LABEL=EDITION
+    std::vector<std::string> tally;     // files to read instead of playing
+};
+
+// The run's defaults before the command line: a game in "tamo-match", one job a processor.
+RunRequest default_run_request();
+
+// Our agents are built beside tamo_match, in `programs_dir`: homing/tamo_agent and
+// chase/tamo_agent (with the platform's suffix).
+std::string default_agent(const std::string& programs_dir, Edition edition);
+
+// The edition an agent program runs when it is one of our builds beside tamo_match.
+std::optional<Edition> built_edition(const std::string& programs_dir, const std::string& agent);
+
+// Completes the run's agents from the request: a series' two (the defaults, their editions,
+// their labels: a given name, else an edition's name for our builds, else the path; the same
+// label twice is told apart) or a tournament's. False with a problem for a person when the
+// request cannot be played.
+bool complete_run(RunRequest& request, const std::string& programs_dir, std::string& problem);
+
+// Every agent's program, as the results will name it.
+void hash_programs(RunSettings& run);
+
+// Settles whether agents run sandboxed; false, with the reason on standard error, when they
+// must be and cannot be.
+bool choose_sandbox(RunRequest& request);

@@ -1,0 +1,145 @@
+// tamo_match's command lines read through its option table and completed by the run's
+// rules, in-process: a table of argument cases against a folder that holds our two builds
+// the way a build tree does.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "apps/match/options.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Completed {
+    Parsed parsed;
+    bool complete;
+    std::string problem;
+    RunRequest request;
+};
+
+class RunRules : public ::testing::Test {
+protected:
+    void SetUp() override {
+        programs = (fs::temp_directory_path() /
+                    ("tamo-run-rules-" + std::to_string(::testing::UnitTest::GetInstance()
+                                                            ->random_seed())))
+                       .string();
+        fs::remove_all(programs);
+        for (const Edition e : {Edition::homing, Edition::chase}) {
+            fs::create_directories(fs::path(programs) / edition_name(e));
+            std::ofstream(default_agent(programs, e)) << "agent";
+        }
+        std::ofstream(fs::path(programs) / "other_agent") << "agent";
+    }
+    void TearDown() override { fs::remove_all(programs); }
+
+    // argv with the program's name in front; the agents' paths may name "{dir}".
+    Completed complete(std::vector<std::string> words) const {
+        words.insert(words.begin(), "tamo_match");
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            for (size_t at; (at = word.find("{dir}")) != std::string::npos;)
+                word.replace(at, 5, programs);
+            argv.push_back(word.data());
+        }
+        Completed c{Parsed::bad, false, {}, default_run_request()};
+        c.parsed = parse_match_command_line(static_cast<int>(argv.size()), argv.data(),
+                                            c.request, c.problem);
+        if (c.parsed == Parsed::ok) c.complete = complete_run(c.request, programs, c.problem);
+        return c;
+    }
+
+    std::string programs;
+};
+
+std::string labels(const RunRequest& request) {
+    std::string out;
+    for (const EventAgent& agent : request.run.agents)
+        out += (out.empty() ? "" : ",") + agent.label +
+               (agent.edition ? std::string("=") + edition_name(*agent.edition) : "");
+    return out;
+}
+
+TEST_F(RunRules, SeriesAgentsLabelsAndEditions) {
+    const struct {
+        std::vector<std::string> words;
+        const char* labels;  // label=edition checked, by agent
+    } cases[] = {
+        // Our builds beside the program are named by their editions and checked against them.
+        {{}, "homing=homing,chase=chase"},
+        {{"--agent0", "{dir}/chase/tamo_agent"}, "chase=chase,chase (2)=chase"},
+        // Any other program keeps its path as its label and is not checked.
+        {{"--agent1", "{dir}/other_agent"}, "homing=homing,{dir}/other_agent"},
+        // A name given wins; an edition named outright wins over the program's place.
+        {{"--name0", "new", "--edition1", "none"}, "new=homing,chase"},
+        {{"--agent1", "{dir}/other_agent", "--edition1", "chase"},
+         "homing=homing,{dir}/other_agent=chase"},
+        // A value that begins with '-' is the option's value.
+        {{"--sprt", "-1.75,0.25", "--games", "4"}, "homing=homing,chase=chase"},
+    };
+    for (const auto& c : cases) {
+        const Completed got = complete(c.words);
+        std::string expected = c.labels;
+        for (size_t at; (at = expected.find("{dir}")) != std::string::npos;)
+            expected.replace(at, 5, programs);
+        ASSERT_EQ(got.parsed, Parsed::ok) << got.problem;
+        ASSERT_TRUE(got.complete) << got.problem;
+        EXPECT_EQ(labels(got.request), expected) << testing::PrintToString(c.words);
+        // Only our editions' names and given names show as organisers' labels.
+        EXPECT_EQ(got.request.run.agents[0].label_given,
+                  got.request.run.agents[0].label.find('/') == std::string::npos);
+    }
+}
+
+TEST_F(RunRules, SprtBoundsBelowZero) {
+    const Completed got = complete({"--sprt", "-1.75,0.25"});
+    ASSERT_EQ(got.parsed, Parsed::ok) << got.problem;
+    EXPECT_TRUE(got.request.run.has_sprt);
+    EXPECT_EQ(got.request.run.sprt.elo0, -1.75);
+    EXPECT_EQ(got.request.run.sprt.elo1, 0.25);
+}
+
+TEST_F(RunRules, TournamentAgents) {
+    const Completed got =
+        complete({"--tournament", "round-robin", "--agent", "a={dir}/homing/tamo_agent",
+                  "--agent", "b={dir}/other_agent", "--agent", "c={dir}/chase/tamo_agent",
+                  "--edition", "c=none", "--edition", "b=homing"});
+    ASSERT_EQ(got.parsed, Parsed::ok) << got.problem;
+    ASSERT_TRUE(got.complete) << got.problem;
+    EXPECT_EQ(labels(got.request), "a=homing,b=homing,c");
+    EXPECT_EQ(got.request.run.format, EventFormat::round_robin);
+}
+
+TEST_F(RunRules, RefusesWhatItCannotPlay) {
+    const struct {
+        std::vector<std::string> words;
+        const char* problem;
+    } cases[] = {
+        {{"--agent", "a={dir}/other_agent"}, "add --tournament"},
+        {{"--tournament", "gauntlet", "--agent", "a={dir}/other_agent"},
+         "needs two or more --agent"},
+        {{"--tournament", "gauntlet", "--agent", "a=x", "--agent", "a=y"},
+         "two agents labelled \"a\""},
+        {{"--tournament", "gauntlet", "--agent", "=x", "--agent", "b=y"}, "--agent wants LABEL=PATH"},
+        {{"--tournament", "gauntlet", "--agent", "a=x", "--agent", "b=y", "--edition", "c=homing"},
+         "--edition wants LABEL=homing|chase|none"},
+        {{"--tournament", "gauntlet", "--agent0", "x", "--agent", "a=x", "--agent", "b=y"},
+         "not --agent0/--agent1"},
+        {{"--tournament", "gauntlet", "--sprt", "0,5", "--agent", "a=x", "--agent", "b=y"},
+         "a tournament reports ratings"},
+        {{"stray"}, "unexpected argument stray"},
+        {{"--sprt", "5,0"}, "--sprt"},
+    };
+    for (const auto& c : cases) {
+        const Completed got = complete(c.words);
+        EXPECT_FALSE(got.parsed == Parsed::ok && got.complete) << testing::PrintToString(c.words);
+        EXPECT_NE(got.problem.find(c.problem), std::string::npos)
+            << testing::PrintToString(c.words) << ": " << got.problem;
+    }
+}
+
+}  // namespace
