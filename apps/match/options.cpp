@@ -218,7 +218,6 @@ const CommandLine match_command_line{
     "replay.html and each agent's states, commands and standard error into DIR.",
     options_table, static_cast<int>(std::size(options_table))};
 
-
 Parsed parse_match_command_line(int argc, char** argv, RunRequest& request, std::string& problem) {
     std::vector<std::string> operands;
     const Parsed parsed =

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "host/event/rating_text.h"
 #include "host/event/score_text.h"
 #include "json/json_writer.h"
 #include "text/terminal_text.h"
@@ -96,7 +97,8 @@ std::string ratings_text(const EventResults& event) {
         }
         out += "\n";
     }
-    if (!ratings.note.empty()) out += "note: " + terminal_text(ratings.note) + "\n";
+    const std::string note = open_ratings_note(ratings, event.labels);
+    if (!note.empty()) out += "note: " + terminal_text(note) + "\n";
     return out;
 }
 
@@ -113,7 +115,10 @@ bool event_ratings(const EventResults& event, Ratings& ratings, std::string& pro
         problem = "no games yet";
         return false;
     }
-    return fit_ratings(event.labels, scores, ratings, problem);
+    RatingProblem why;
+    if (fit_ratings(static_cast<int32_t>(event.labels.size()), scores, ratings, why)) return true;
+    problem = rating_problem_text(why, event.labels);
+    return false;
 }
 
 std::string event_text(const EventResults& event) {
@@ -210,7 +215,8 @@ std::string event_json(const EventResults& event) {
             end_json_object(pair);
         }
         end_json_array(los);
-        if (!ratings.note.empty()) append_json_string(json_field(list, "note"), ratings.note);
+        const std::string note = open_ratings_note(ratings, event.labels);
+        if (!note.empty()) append_json_string(json_field(list, "note"), note);
         end_json_object(list);
     }
     end_json_object(root);

@@ -30,8 +30,11 @@ void complete_series(RunRequest& request, const std::string& programs_dir) {
         const std::optional<Edition> built = built_edition(programs_dir, run.match.agents[seat]);
         // An edition named outright wins over the program's place.
         if (!request.edition_given[seat]) run.match.editions[seat] = built;
-        EventAgent agent{request.names[seat], !request.names[seat].empty(),
-                         run.match.agents[seat], run.match.editions[seat], {}};
+        EventAgent agent{request.names[seat],
+                         !request.names[seat].empty(),
+                         run.match.agents[seat],
+                         run.match.editions[seat],
+                         {}};
         if (agent.label.empty() && built) {
             agent.label = edition_name(*built);
             agent.label_given = true;
@@ -99,9 +102,8 @@ bool set_tournament_editions(RunRequest& request, std::string& problem) {
 bool complete_tournament(RunRequest& request, const std::string& programs_dir,
                          std::string& problem) {
     const RunSettings& run = request.run;
-    if (!run.match.agents[0].empty() || !run.match.agents[1].empty() ||
-        !request.names[0].empty() || !request.names[1].empty() || request.edition_given[0] ||
-        request.edition_given[1]) {
+    if (!run.match.agents[0].empty() || !run.match.agents[1].empty() || !request.names[0].empty() ||
+        !request.names[1].empty() || request.edition_given[0] || request.edition_given[1]) {
         problem = "a tournament names its agents with --agent LABEL=PATH, not --agent0/--agent1";
         return false;
     }
@@ -140,8 +142,9 @@ std::optional<Edition> built_edition(const std::string& programs_dir, const std:
 bool complete_run(RunRequest& request, const std::string& programs_dir, std::string& problem) {
     if (request.tournament) return complete_tournament(request, programs_dir, problem);
     if (!request.agents.empty() || !request.editions.empty()) {
-        problem = "--agent and --edition name a tournament's agents: add --tournament "
-                  "gauntlet|round-robin";
+        problem =
+            "--agent and --edition name a tournament's agents: add --tournament "
+            "gauntlet|round-robin";
         return false;
     }
     complete_series(request, programs_dir);

@@ -64,18 +64,6 @@ EloEstimate estimate_elo(const Pentanomial& counts) {
     return e;
 }
 
-const char* sprt_verdict_name(SprtVerdict verdict) {
-    switch (verdict) {
-        case SprtVerdict::h0_accepted:
-            return "H0 accepted";
-        case SprtVerdict::h1_accepted:
-            return "H1 accepted";
-        case SprtVerdict::inconclusive:
-            break;
-    }
-    return "inconclusive";
-}
-
 SprtState sprt_state(const Pentanomial& counts, const SprtSettings& settings) {
     SprtState state{};
     state.lower = std::log(settings.beta / (1.0 - settings.alpha));

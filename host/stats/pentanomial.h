@@ -39,7 +39,6 @@ struct SprtSettings {
     double beta = 0.05;
 };
 enum class SprtVerdict { inconclusive, h0_accepted, h1_accepted };
-const char* sprt_verdict_name(SprtVerdict verdict);
 
 struct SprtState {
     double llr;

@@ -13,8 +13,7 @@ constexpr double elo_unit = 0.005756462732485115;  // ln(10) / 400: one Elo in n
 constexpr double bound_drop =
     normal_quantile_975 * normal_quantile_975;  // twice the log-likelihood ratio at a 95 % bound
 constexpr double settled_elo = 1e-10;           // Newton stops once no rating moves more than this
-constexpr int newton_cap = 200;
-constexpr double bound_resolution = 1e-9;  // Elo, for the profile bounds
+constexpr double bound_resolution = 1e-9;       // Elo, for the profile bounds
 constexpr int bisection_cap = 200;
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
@@ -138,7 +137,7 @@ void bordered_information(const Problem& p, std::vector<double>& matrix,
 
 // Newton-Raphson on the free ratings, halving a step that lowers the likelihood beyond
 // rounding. Starts from where `rating` has them, which must have mean 0.
-bool maximise(Problem& p, std::string& problem) {
+bool maximise(Problem& p, RatingProblem& problem) {
     const size_t m = p.free.size();
     std::vector<double> matrix;
     std::vector<double> gradient;
@@ -146,10 +145,10 @@ bool maximise(Problem& p, std::string& problem) {
     std::vector<double> step(m);
     std::vector<double> start(m);
     double current = log_likelihood(p);
-    for (int iteration = 0; iteration < newton_cap; ++iteration) {
+    for (int iteration = 0; iteration < rating_newton_cap; ++iteration) {
         bordered_information(p, matrix, gradient);
         if (!invert(matrix, m + 1, inverse)) {
-            problem = "the ratings' information matrix is singular";
+            problem.failure = RatingFailure::singular;
             return false;
         }
         double largest = 0;
@@ -172,36 +171,28 @@ bool maximise(Problem& p, std::string& problem) {
         current = next;
         if (fraction == 1.0 && largest <= settled_elo) return true;
     }
-    problem = "the ratings did not settle within " + std::to_string(newton_cap) + " Newton steps";
+    problem.failure = RatingFailure::unsettled;
     return false;
 }
 
-std::string name_list(std::span<const std::string> names, std::span<const int32_t> agents) {
-    std::string text = "{";
-    for (size_t i = 0; i < agents.size(); ++i) {
-        if (i > 0) text += ", ";
-        text += names[agents[i]];
-    }
-    return text + "}";
-}
-
-bool check_scores(int32_t agents, std::span<const PairingScore> scores, std::string& problem) {
+bool check_scores(int32_t agents, std::span<const PairingScore> scores, RatingProblem& problem) {
     for (size_t i = 0; i < scores.size(); ++i) {
         const PairingScore& s = scores[i];
-        const std::string which = "pairing " + std::to_string(i + 1);
+        problem.pairing = static_cast<int32_t>(i);
         if (s.a < 0 || s.a >= agents || s.b < 0 || s.b >= agents) {
-            problem = which + " names an agent outside the pool of " + std::to_string(agents);
+            problem.failure = RatingFailure::agent_outside_pool;
             return false;
         }
         if (s.a == s.b) {
-            problem = which + " has an agent play itself";
+            problem.failure = RatingFailure::agent_plays_itself;
             return false;
         }
         if (s.wins < 0 || s.draws < 0 || s.losses < 0) {
-            problem = which + " has a negative count";
+            problem.failure = RatingFailure::negative_count;
             return false;
         }
     }
+    problem.pairing = -1;
     return true;
 }
 
@@ -259,7 +250,7 @@ std::vector<bool> reaches(const Pool& pool) {
 
 // Fits each group on its own games, into `within` and the covariance block.
 bool fit_group(const Pool& pool, std::span<const int32_t> members, Ratings& out,
-               double& log_likelihood_at_best, std::string& problem) {
+               double& log_likelihood_at_best, RatingProblem& problem) {
     Problem p{&pool, {members.begin(), members.end()}, {}, std::vector<double>(pool.size, 0.0)};
     if (!maximise(p, problem)) return false;
     log_likelihood_at_best = log_likelihood(p);
@@ -268,7 +259,7 @@ bool fit_group(const Pool& pool, std::span<const int32_t> members, Ratings& out,
     std::vector<double> inverse;
     bordered_information(p, matrix, gradient);
     if (!invert(matrix, members.size() + 1, inverse)) {
-        problem = "the ratings' information matrix is singular";
+        problem.failure = RatingFailure::singular;
         return false;
     }
     const size_t stride = members.size() + 1;
@@ -287,7 +278,7 @@ bool fit_group(const Pool& pool, std::span<const int32_t> members, Ratings& out,
 // pool, -1 below). Infinite when its games do not bound it.
 bool profile_bound(const Pool& pool, std::span<const int32_t> group, std::span<const int32_t> rated,
                    const Ratings& fitted, double best, int side, double& bound,
-                   std::string& problem) {
+                   RatingProblem& problem) {
     double games_with_rated = 0;
     for (const int32_t a : group) {
         for (const int32_t b : rated) games_with_rated += pool.games(a, b);
@@ -332,7 +323,7 @@ bool profile_bound(const Pool& pool, std::span<const int32_t> group, std::span<c
         } while (value < bound_drop);
     }
     if (!std::isfinite(near) || !std::isfinite(far)) {
-        problem = "no bound found for an open rating";
+        problem.failure = RatingFailure::no_bound;
         return false;
     }
     for (int i = 0; i < bisection_cap && far - near > bound_resolution; ++i) {
@@ -344,24 +335,14 @@ bool profile_bound(const Pool& pool, std::span<const int32_t> group, std::span<c
     return true;
 }
 
-std::string open_group_note(std::span<const std::string> names, std::span<const int32_t> group,
-                            int8_t order, bool other_side_open) {
-    std::string text = name_list(names, group);
-    if (order == 0) return text + " has no results that order it with the rated pool";
-    text += order > 0 ? " ranks above the rated pool: no upper bound"
-                      : " ranks below the rated pool: no lower bound";
-    if (other_side_open) return text + ", and no games with the pool bound it on the other side";
-    if (group.size() > 1) text += " (its other bound moves the group as one)";
-    return text;
-}
-
 }  // namespace
 
-bool fit_ratings(std::span<const std::string> names, std::span<const PairingScore> scores,
-                 Ratings& out, std::string& problem) {
-    const int32_t n = static_cast<int32_t>(names.size());
+bool fit_ratings(int32_t agents, std::span<const PairingScore> scores, Ratings& out,
+                 RatingProblem& problem) {
+    problem = RatingProblem{};
+    const int32_t n = agents;
     if (n < 2) {
-        problem = "a pool needs at least two agents";
+        problem.failure = RatingFailure::too_few_agents;
         return false;
     }
     if (!check_scores(n, scores, problem)) return false;
@@ -369,11 +350,8 @@ bool fit_ratings(std::span<const std::string> names, std::span<const PairingScor
 
     const std::vector<std::vector<int32_t>> components = joined_agents(pool);
     if (components.size() > 1) {
-        problem = "no games join ";
-        for (size_t i = 0; i < components.size(); ++i) {
-            if (i > 0) problem += i + 1 == components.size() ? " and " : ", ";
-            problem += name_list(names, components[i]);
-        }
+        problem.failure = RatingFailure::not_joined;
+        problem.parts = components;
         return false;
     }
 
@@ -449,8 +427,7 @@ bool fit_ratings(std::span<const std::string> names, std::span<const PairingScor
             r.low = order > 0 ? r.within + bound : -infinity;
             r.high = order < 0 ? r.within + bound : infinity;
         }
-        if (!out.note.empty()) out.note += "; ";
-        out.note += open_group_note(names, members[g], order, std::isinf(bound));
+        out.open_groups.push_back(OpenGroup{g, order, std::isinf(bound)});
     }
     for (AgentRating& r : out.agents) {
         r.low_open = std::isinf(r.low);

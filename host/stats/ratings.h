@@ -26,7 +26,6 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
 // What agent a scored against agent b, in games (not pairs of games).
@@ -48,6 +47,14 @@ struct AgentRating {
     double within;  // rating among its own group, whose mean there is 0; elo for the rated pool
 };
 
+// A group whose ratings are open: above the rated pool (order 1), below it (-1) or unordered
+// with it (0). `far_side_open` when no games with the pool bound it on its other side either.
+struct OpenGroup {
+    int32_t group;
+    int8_t order;
+    bool far_side_open;
+};
+
 struct Ratings {
     std::vector<AgentRating> agents;
     // Of the `within` ratings, agents x agents, row-major, in Elo squared: the inverse of the
@@ -58,15 +65,37 @@ struct Ratings {
     // groups x groups, row-major: 1 when the row group ranks above the column group, -1 when
     // below, 0 for the same group or no order between them.
     std::vector<int8_t> group_order;
-    std::string note;  // which agents have open bounds and why; empty when none has
+    std::vector<OpenGroup> open_groups;  // every group but the rated pool, by number
 };
 
-// Fits the ratings of the agents named in `names` (indices into it in `scores`; a pairing may
-// appear more than once, its counts add up). Returns false with `problem` set when the pool
-// cannot be rated: fewer than two agents, a bad pairing, agents with no games joining them
-// (e.g. "no games join {A, B} and {C}") or a fit that does not settle.
-bool fit_ratings(std::span<const std::string> names, std::span<const PairingScore> scores,
-                 Ratings& out, std::string& problem);
+// Why a pool could not be rated.
+enum class RatingFailure {
+    none,
+    too_few_agents,      // fewer than two
+    agent_outside_pool,  // `pairing` names an agent outside the pool
+    agent_plays_itself,  // `pairing` has an agent play itself
+    negative_count,      // `pairing` has a negative count
+    not_joined,          // no games join the agents of `parts`
+    singular,            // the information matrix is singular
+    unsettled,           // Newton's method did not settle within newton_cap steps
+    no_bound,            // no profile bound found for an open rating
+};
+
+struct RatingProblem {
+    RatingFailure failure = RatingFailure::none;
+    int32_t pairing = -1;                     // the score at fault, from 0
+    std::vector<std::vector<int32_t>> parts;  // for not_joined: the agents, part by part
+};
+
+// Newton steps a fit may take before it is reported as unsettled.
+constexpr int rating_newton_cap = 200;
+
+// Fits the ratings of `agents` agents (0 to agents - 1 in `scores`; a pairing may appear
+// more than once, its counts add up). Returns false with `problem` set when the pool cannot
+// be rated: fewer than two agents, a bad pairing, agents with no games joining them, or a
+// fit that does not settle.
+bool fit_ratings(int32_t agents, std::span<const PairingScore> scores, Ratings& out,
+                 RatingProblem& problem);
 
 double rating_covariance(const Ratings& ratings, int32_t a, int32_t b);
 

@@ -22,11 +22,11 @@ struct Completed {
 };
 
 class RunRules : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         programs = (fs::temp_directory_path() /
-                    ("tamo-run-rules-" + std::to_string(::testing::UnitTest::GetInstance()
-                                                            ->random_seed())))
+                    ("tamo-run-rules-" +
+                     std::to_string(::testing::UnitTest::GetInstance()->random_seed())))
                        .string();
         fs::remove_all(programs);
         for (const Edition e : {Edition::homing, Edition::chase}) {
@@ -47,8 +47,8 @@ protected:
             argv.push_back(word.data());
         }
         Completed c{Parsed::bad, false, {}, default_run_request()};
-        c.parsed = parse_match_command_line(static_cast<int>(argv.size()), argv.data(),
-                                            c.request, c.problem);
+        c.parsed = parse_match_command_line(static_cast<int>(argv.size()), argv.data(), c.request,
+                                            c.problem);
         if (c.parsed == Parsed::ok) c.complete = complete_run(c.request, programs, c.problem);
         return c;
     }
@@ -105,9 +105,9 @@ TEST_F(RunRules, SprtBoundsBelowZero) {
 
 TEST_F(RunRules, TournamentAgents) {
     const Completed got =
-        complete({"--tournament", "round-robin", "--agent", "a={dir}/homing/tamo_agent",
-                  "--agent", "b={dir}/other_agent", "--agent", "c={dir}/chase/tamo_agent",
-                  "--edition", "c=none", "--edition", "b=homing"});
+        complete({"--tournament", "round-robin", "--agent", "a={dir}/homing/tamo_agent", "--agent",
+                  "b={dir}/other_agent", "--agent", "c={dir}/chase/tamo_agent", "--edition",
+                  "c=none", "--edition", "b=homing"});
     ASSERT_EQ(got.parsed, Parsed::ok) << got.problem;
     ASSERT_TRUE(got.complete) << got.problem;
     EXPECT_EQ(labels(got.request), "a=homing,b=homing,c");
@@ -124,7 +124,8 @@ TEST_F(RunRules, RefusesWhatItCannotPlay) {
          "needs two or more --agent"},
         {{"--tournament", "gauntlet", "--agent", "a=x", "--agent", "a=y"},
          "two agents labelled \"a\""},
-        {{"--tournament", "gauntlet", "--agent", "=x", "--agent", "b=y"}, "--agent wants LABEL=PATH"},
+        {{"--tournament", "gauntlet", "--agent", "=x", "--agent", "b=y"},
+         "--agent wants LABEL=PATH"},
         {{"--tournament", "gauntlet", "--agent", "a=x", "--agent", "b=y", "--edition", "c=homing"},
          "--edition wants LABEL=homing|chase|none"},
         {{"--tournament", "gauntlet", "--agent0", "x", "--agent", "a=x", "--agent", "b=y"},

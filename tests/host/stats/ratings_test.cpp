@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/event/rating_text.h"
+
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -31,8 +33,9 @@ struct CheckedPool {
 Ratings fit_or_fail(const std::vector<std::string>& names,
                     const std::vector<PairingScore>& scores) {
     Ratings ratings;
-    std::string problem;
-    EXPECT_TRUE(fit_ratings(names, scores, ratings, problem)) << problem;
+    RatingProblem problem;
+    EXPECT_TRUE(fit_ratings(static_cast<int32_t>(names.size()), scores, ratings, problem))
+        << rating_problem_text(problem, names);
     return ratings;
 }
 
@@ -379,7 +382,7 @@ TEST(Ratings, TwoAgentsFollowTheScore) {
         EXPECT_NEAR(superiority(ratings, 0, 1), normal_cdf(difference / std::sqrt(variance)),
                     1e-12);
         EXPECT_NEAR(superiority(ratings, 0, 1) + superiority(ratings, 1, 0), 1.0, 1e-12);
-        EXPECT_TRUE(ratings.note.empty()) << ratings.note;
+        EXPECT_TRUE(ratings.open_groups.empty());
     }
 }
 
@@ -430,11 +433,11 @@ TEST(Ratings, HandWorkedPools) {
         EXPECT_EQ(b.low_open, !sweep.b_above);
         EXPECT_EQ(superiority(ratings, 1, 0), sweep.b_above ? 1.0 : 0.0);
         EXPECT_EQ(superiority(ratings, 0, 1), sweep.b_above ? 0.0 : 1.0);
-        EXPECT_NE(
-            ratings.note.find(sweep.b_above ? "{b} ranks above the rated pool: no upper bound"
-                                            : "{b} ranks below the rated pool: no lower bound"),
-            std::string::npos)
-            << ratings.note;
+        const std::string note = open_ratings_note(ratings, std::vector<std::string>{"a", "b"});
+        EXPECT_NE(note.find(sweep.b_above ? "{b} ranks above the rated pool: no upper bound"
+                                          : "{b} ranks below the rated pool: no lower bound"),
+                  std::string::npos)
+            << note;
     }
 }
 
@@ -464,9 +467,10 @@ TEST(Ratings, RefuseWhatCannotBeRated) {
     };
     for (const auto& c : cases) {
         Ratings ratings;
-        std::string problem;
-        EXPECT_FALSE(fit_ratings(c.names, c.scores, ratings, problem)) << c.problem;
-        EXPECT_EQ(problem, c.problem);
+        RatingProblem problem;
+        EXPECT_FALSE(fit_ratings(static_cast<int32_t>(c.names.size()), c.scores, ratings, problem))
+            << c.problem;
+        EXPECT_EQ(rating_problem_text(problem, c.names), c.problem);
     }
 }
 
@@ -561,7 +565,7 @@ TEST(Ratings, OpenRatingsAroundTheRatedPool) {
                 EXPECT_LE(r.low, r.high) << c.names[a];
             }
         }
-        EXPECT_EQ(ratings.note, c.note);
+        EXPECT_EQ(open_ratings_note(ratings, c.names), c.note);
         for (const Superiority& s : c.superiorities) {
             EXPECT_EQ(superiority(ratings, s.a, s.b), s.los)
                 << c.names[s.a] << " over " << c.names[s.b];
@@ -616,7 +620,7 @@ TEST(Ratings, TheListingOfTheGamesDoesNotMatter) {
                 EXPECT_NEAR(rating_covariance(other, a, b), rating_covariance(one, a, b), 1e-9);
             }
         }
-        EXPECT_EQ(other.note, one.note);
+        EXPECT_EQ(open_ratings_note(other, names), open_ratings_note(one, names));
     }
 }
 
