@@ -299,9 +299,10 @@ TEST(Match, SeriesPrintsALinePerGameAndOnlyPathsOnDisk) {
         EXPECT_TRUE(fs::exists(faults.substr(start, faults.find(' ', start) - start))) << faults;
     }
 
+    const std::string quiet = dir + "/quiet";
     ASSERT_EQ(
         run_program(TAMO_MATCH,
-                    {"--games", "2", "--ticks", "30", "--quiet", "--out", games.c_str()}, out, err),
+                    {"--games", "2", "--ticks", "30", "--quiet", "--out", quiet.c_str()}, out, err),
         0);
     EXPECT_EQ(read_output(out).find("game 1/2"), std::string::npos);
     EXPECT_NE(read_output(out).find("2 games"), std::string::npos);
