@@ -2,7 +2,6 @@
 // tamo_decide and tamo_view, each given command lines that only the lexer's rules settle.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,10 +9,7 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
-
+#include "platform/process.h"
 #include "tests/built_tool_path.h"
 
 namespace fs = std::filesystem;
@@ -26,9 +22,12 @@ struct ToolRun {
     std::string err;
 };
 
-std::string read(const fs::path& path) {
+// The text a program wrote, its lines ended by '\n' on every platform.
+std::string read_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::erase(text, '\r');
+    return text;
 }
 
 class CommandLineOfEachProgram : public ::testing::Test {
@@ -41,26 +40,26 @@ class CommandLineOfEachProgram : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Runs `program` with `arguments`, each a word of its own, in quotes.
+    // Runs `program` with `arguments` and collects what it wrote; exit code -1 when it could
+    // not be started or did not end within a minute. No shell in between to quote for.
     ToolRun run(const char* program, const std::vector<std::string>& arguments) const {
         const std::string out = (dir / "tool.out").string();
         const std::string err = (dir / "tool.err").string();
-        std::string command;
-        command.append("\"").append(built_tool_path(program)).append("\"");
-        for (const std::string& word : arguments) command.append(" \"").append(word).append("\"");
-        command.append(" >\"").append(out).append("\" 2>\"").append(err).append("\"");
-#ifdef _WIN32
-        command = "\"" + command + "\"";  // cmd.exe strips one outer pair of quotes
-#endif
-        const int status = std::system(command.c_str());
-        ToolRun result;
-#ifdef _WIN32
-        result.exit_code = status;
-#else
-        result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-        result.out = read(out);
-        result.err = read(err);
+        fs::remove(out);
+        fs::remove(err);
+        std::vector<const char*> args;
+        for (const std::string& word : arguments) args.push_back(word.c_str());
+        ToolRun result{-1, {}, {}};
+        platform::Process* child = nullptr;
+        if (platform::start_process(built_tool_path(program).c_str(), args.data(),
+                                    static_cast<int>(args.size()), nullptr, out.c_str(),
+                                    err.c_str(), child) == platform::Result::ok) {
+            if (platform::wait_process(child, 60000, result.exit_code) != platform::Result::ok)
+                result.exit_code = -1;
+            platform::kill_process(child);
+        }
+        result.out = read_text(out);
+        result.err = read_text(err);
         return result;
     }
 
