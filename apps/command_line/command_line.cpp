@@ -5,15 +5,33 @@
 
 namespace {
 
-const CommandOption* find_option(const CommandLine& line, const char* name) {
+// The option's index in the table, or -1.
+int find_option(const CommandLine& line, const std::string& name) {
     for (int k = 0; k < line.option_count; ++k)
-        if (std::strcmp(line.options[k].name, name) == 0) return &line.options[k];
-    return nullptr;
+        if (name == line.options[k].name) return k;
+    return -1;
 }
 
 // "--name" or "-o"; a lone "-" is an operand.
 bool is_option(const char* word) {
     return word[0] == '-' && word[1] != '\0';
+}
+
+// An option's word: its name, and the value after '=' when a long option carries one
+// ("--seed=7"; "--out=" carries an empty one). Null when it carries none.
+struct OptionWord {
+    std::string name;
+    const char* attached;
+};
+
+OptionWord split_option_word(const char* word) {
+    const char* equals = word[1] == '-' ? std::strchr(word, '=') : nullptr;
+    if (equals == nullptr) return {word, nullptr};
+    return {std::string(word, equals), equals + 1};
+}
+
+bool is_help(const std::string& name) {
+    return name == "--help" || name == "-h";
 }
 
 }  // namespace
@@ -30,7 +48,7 @@ std::string usage_text(const CommandLine& line) {
         std::string item = "[";
         item.append(option.name);
         if (option.value != nullptr) item.append(" ").append(option.value);
-        item.append(option.takes_list ? "...]" : "]");
+        item.append(option.takes_list ? "...]" : option.repeatable ? "]..." : "]");
         if (out.size() - line_start + 1 + item.size() > width) {
             out.append("\n").append(lead.size(), ' ');
             line_start = out.size() - lead.size();
@@ -44,6 +62,8 @@ std::string usage_text(const CommandLine& line) {
         const CommandOption& option = line.options[k];
         out.append("  ").append(option.name);
         if (option.value != nullptr) out.append(" ").append(option.value);
+        if (option.takes_list) out.append("...");
+        if (option.repeatable) out.append("  (repeatable)");
         out.append("\n");
         // Each line of the help, indented under its option.
         const std::string help = option.help;
@@ -59,37 +79,54 @@ std::string usage_text(const CommandLine& line) {
 Parsed parse_command_line(const CommandLine& line, int argc, char** argv, void* settings,
                           std::vector<std::string>& operands, std::string& problem) {
     problem.clear();
+    std::vector<bool> given(static_cast<size_t>(line.option_count), false);
     for (int i = 1; i < argc; ++i) {
-        const char* word = argv[i];
-        if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) return Parsed::help;
-        if (!is_option(word)) {
-            operands.push_back(word);
+        if (!is_option(argv[i])) {
+            operands.push_back(argv[i]);
             continue;
         }
-        const CommandOption* option = find_option(line, word);
-        if (option == nullptr) {
-            problem = std::string("unknown option ") + word;
+        const OptionWord word = split_option_word(argv[i]);
+        const std::string& name = word.name;
+        const bool help = is_help(name);
+        const int index = help ? -1 : find_option(line, name);
+        if (!help && index < 0) {
+            problem = "unknown option " + name;
             return Parsed::bad;
         }
-        if (option->value == nullptr) {
-            option->take(settings, nullptr);
+        const bool flag = help || line.options[index].value == nullptr;
+        if (flag && word.attached != nullptr) {
+            problem = name + " takes no value";
+            return Parsed::bad;
+        }
+        if (help) return Parsed::help;
+        const CommandOption& option = line.options[index];
+        if (flag) {
+            option.take(settings, nullptr);
             continue;
         }
-        if (i + 1 >= argc || (is_option(argv[i + 1]) && !option->takes_list)) {
-            problem = std::string("missing value after ") + word;
+        // A second value would silently replace the first.
+        if (given[index] && !option.takes_list && !option.repeatable) {
+            problem = name + " given twice";
             return Parsed::bad;
         }
-        int taken = 0;
-        do {
-            const char* value = argv[++i];
-            if (!option->take(settings, value)) {
-                problem = std::string("bad value for ") + word + ": " + value;
-                return Parsed::bad;
-            }
-            ++taken;
-        } while (option->takes_list && i + 1 < argc && !is_option(argv[i + 1]));
-        if (taken == 0) {
-            problem = std::string("missing value after ") + word;
+        given[index] = true;
+        std::vector<const char*> values;
+        if (word.attached != nullptr) {
+            values.push_back(word.attached);
+        } else if (!option.takes_list && i + 1 < argc) {
+            values.push_back(argv[++i]);
+        }
+        while (option.takes_list && i + 1 < argc && !is_option(argv[i + 1])) {
+            values.push_back(argv[++i]);
+        }
+        if (values.empty()) {
+            problem = "missing value after " + name;
+            return Parsed::bad;
+        }
+        for (const char* value : values) {
+            if (option.take(settings, value)) continue;
+            problem =
+                *value == '\0' ? "empty value for " + name : "bad value for " + name + ": " + value;
             return Parsed::bad;
         }
     }

@@ -9,13 +9,15 @@
 #include <vector>
 
 // One option. `take` stores its value (null for a flag) into the program's settings and
-// says whether the value was good.
+// says whether the value was good. An option that takes a value may be given once, unless it
+// is a list or repeatable: then `take` sees every value, in order.
 struct CommandOption {
     const char* name;   // "--seed"
     const char* value;  // what it takes, for the usage text ("N"); null for a flag
     const char* help;   // one or more lines, without the final line end
     bool (*take)(void* settings, const char* value);
     bool takes_list = false;  // takes every word up to the next option (--tally FILE...)
+    bool repeatable = false;  // given again for each value (--agent A --agent B)
 };
 
 struct CommandLine {
@@ -32,7 +34,10 @@ std::string usage_text(const CommandLine& line);
 enum class Parsed { ok, help, bad };
 
 // Reads argv[1..] into `settings` through the table; words that are not options go to
-// `operands`. bad with a message for a person in `problem`.
+// `operands`. An option's value is the word after it, whatever it begins with (--sprt
+// -1.75,0.25), or what follows '=' in a long option's word (--seed=7); a list's values run up
+// to the next option. --help or -h where an option may stand asks for help. bad with a
+// message for a person, naming the option, in `problem`.
 Parsed parse_command_line(const CommandLine& line, int argc, char** argv, void* settings,
                           std::vector<std::string>& operands, std::string& problem);
 

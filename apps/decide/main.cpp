@@ -9,84 +9,18 @@
 // tree of one hero at one tick.
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "apps/command_line/command_line.h"
 #include "apps/decide/command_json.h"
+#include "apps/decide/options.h"
 #include "explain/explain_json.h"
 #include "platform/file.h"
 #include "platform/process.h"
 
 namespace {
-
-struct Options {
-    Edition edition = Edition::homing;
-    const char* file = nullptr;  // standard input when null
-    bool json = false;
-    bool explain = false;  // implies json
-    bool tree = false;     // implies explain
-    int32_t tree_tick = 0;
-    int32_t tree_hero = 0;
-};
-
-Options& as_options(void* settings) {
-    return *static_cast<Options*>(settings);
-}
-
-// TICK:HERO, HERO 0 to 2.
-bool parse_tree(const char* text, Options& options) {
-    const char* end = text + std::strlen(text);
-    const auto tick = std::from_chars(text, end, options.tree_tick);
-    if (tick.ec != std::errc() || tick.ptr == end || *tick.ptr != ':') return false;
-    const auto hero = std::from_chars(tick.ptr + 1, end, options.tree_hero);
-    if (hero.ec != std::errc() || hero.ptr != end || options.tree_hero < 0 ||
-        options.tree_hero >= hero_count)
-        return false;
-    options.json = options.explain = options.tree = true;
-    return true;
-}
-
-const CommandOption options_table[] = {
-    {"--json", nullptr, "one JSON object per state instead of the binary answers",
-     [](void* o, const char*) { return as_options(o).json = true; }},
-    {"--explain", nullptr,
-     "with each answered state, why each hero got its command: the tactic's step, the\n"
-     "deadlock breaker's hold and the route search (implies --json)",
-     [](void* o, const char*) { return as_options(o).json = as_options(o).explain = true; }},
-    {"--tree", "TICK:HERO",
-     "also the whole route search tree of HERO (0 to 2) at TICK (implies --explain)",
-     [](void* o, const char* v) { return parse_tree(v, as_options(o)); }},
-};
-
-const CommandLine command_line{
-    "tamo_decide", "homing|chase [FILE]",
-    "Replays recorded world states (a <id>.states file, or standard input) through one\n"
-    "edition's turn rule and writes, per state, a byte 0x00 (not answered: the same tick) or\n"
-    "0x01 and the 128-byte command.",
-    options_table, static_cast<int>(std::size(options_table))};
-
-// The edition and the file among the operands; false with the problem.
-bool take_operands(const std::vector<std::string>& operands, Options& options,
-                   std::string& problem) {
-    if (operands.empty()) {
-        problem = "no edition given";
-        return false;
-    }
-    if (operands.size() > 2) {
-        problem = "too many arguments";
-        return false;
-    }
-    if (!parse_edition(operands[0].c_str(), options.edition)) {
-        problem = "unknown edition '" + operands[0] + "' (expected homing or chase)";
-        return false;
-    }
-    return true;
-}
 
 void write_binary(std::FILE* out, bool answered, const CommandRecord& command) {
     const unsigned char flag = answered ? 0x01 : 0x00;
@@ -95,7 +29,7 @@ void write_binary(std::FILE* out, bool answered, const CommandRecord& command) {
 }
 
 // One state's line of JSON: the command and, when asked, why.
-void write_json(const Options& options, const WorldState& state, bool answered,
+void write_json(const DecideOptions& options, const WorldState& state, bool answered,
                 const CommandRecord& command, const TurnExplanation* explanation,
                 bool& tree_written) {
     std::string line;
@@ -114,7 +48,7 @@ void write_json(const Options& options, const WorldState& state, bool answered,
 }
 
 // Replays every whole record of `in`; returns the exit code.
-int replay(std::FILE* in, const char* in_name, const Options& options) {
+int replay(std::FILE* in, const char* in_name, const DecideOptions& options) {
     TurnMemory memory = fresh_turn_memory();
     WorldState state;
     CommandRecord command{};
@@ -164,27 +98,24 @@ int replay(std::FILE* in, const char* in_name, const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    std::vector<std::string> operands;
+    DecideOptions options;
     std::string problem;
-    Parsed parsed = parse_command_line(command_line, argc, argv, &options, operands, problem);
-    if (parsed == Parsed::ok && !take_operands(operands, options, problem)) parsed = Parsed::bad;
-    if (parsed != Parsed::ok) return report_command_line(command_line, parsed, problem);
-    if (operands.size() == 2) options.file = operands[1].c_str();
+    const Parsed parsed = read_decide_command_line(argc, argv, options, problem);
+    if (parsed != Parsed::ok) return report_command_line(decide_command_line, parsed, problem);
     // Records are raw bytes: no newline translation on either stream.
     platform::use_binary_standard_streams();
 
     std::FILE* in = stdin;
     const char* in_name = "standard input";
-    if (options.file != nullptr) {
+    if (options.file) {
         // A regular file only: a FIFO would hold us and a device never ends.
         std::string reason;
-        in = platform::open_regular_file(options.file, reason);
+        in = platform::open_regular_file(*options.file, reason);
         if (in == nullptr) {
             std::fprintf(stderr, "tamo_decide: cannot open %s\n", reason.c_str());
             return 1;
         }
-        in_name = options.file;
+        in_name = options.file->c_str();
     }
 
     int code = replay(in, in_name, options);

@@ -128,14 +128,16 @@ const CommandOption options_table[] = {
      [](void* o, const char* v) {
          as_options(o).agents.push_back(v);
          return true;
-     }},
+     },
+     /*takes_list=*/false, /*repeatable=*/true},
     {"--edition", "LABEL=E",
      "homing|chase|none: the edition whose commands a tournament's agent must send (default:\n"
      "as for --edition0)",
      [](void* o, const char* v) {
          as_options(o).editions.push_back(v);
          return true;
-     }},
+     },
+     /*takes_list=*/false, /*repeatable=*/true},
     {"--edition0", "E",
      "homing|chase|none: the edition whose commands agent0 must send; the host recomputes each\n"
      "answered tick and reports every tick that differs, a fault of the game. By default our\n"

@@ -11,14 +11,15 @@ rm -rf "$work"
 mkdir -p "$work"
 match="$bin/tamo_match"
 # A generous deadline: no game misses one, so a seed plays the same whenever it is played.
+# Each run gives its own --jobs: an option may be given once.
 gauntlet=(--tournament gauntlet --agent "homing=$bin/homing/tamo_agent"
   --agent "chase=$bin/chase/tamo_agent" --agent "homing-b=$bin/homing/tamo_agent"
-  --agent "chase-b=$bin/chase/tamo_agent" --ticks 300 --turn-ms 2000 --jobs 2)
+  --agent "chase-b=$bin/chase/tamo_agent" --ticks 300 --turn-ms 2000)
 
-"$match" "${gauntlet[@]}" --games 6 --out "$work/whole" >"$work/whole.txt"
+"$match" "${gauntlet[@]}" --jobs 2 --games 6 --out "$work/whole" >"$work/whole.txt"
 
 # Stopped once a few games are in, then the same command again.
-"$match" "${gauntlet[@]}" --games 6 --out "$work/resumed" >"$work/first.txt" 2>&1 &
+"$match" "${gauntlet[@]}" --jobs 2 --games 6 --out "$work/resumed" >"$work/first.txt" 2>&1 &
 run=$!
 for _ in $(seq 600); do
   [ -f "$work/resumed/results.jsonl" ] && [ "$(wc -l <"$work/resumed/results.jsonl")" -ge 4 ] && break
@@ -33,7 +34,7 @@ if [ "$code" -ne 130 ] || [ "$before" -ge 18 ]; then
   cat "$work/first.txt"
   exit 1
 fi
-"$match" "${gauntlet[@]}" --games 6 --out "$work/resumed" >"$work/second.txt"
+"$match" "${gauntlet[@]}" --jobs 2 --games 6 --out "$work/resumed" >"$work/second.txt"
 grep -q "$before of 18 games already in" "$work/second.txt" || {
   echo "the second run did not take up the first's games:"
   cat "$work/second.txt"
