@@ -48,7 +48,9 @@ std::string usage_text(const CommandLine& line) {
         std::string item = "[";
         item.append(option.name);
         if (option.value != nullptr) item.append(" ").append(option.value);
-        item.append(option.takes_list ? "...]" : option.repeatable ? "]..." : "]");
+        item.append(option.given == Given::as_list      ? "...]"
+                    : option.given == Given::repeatedly ? "]..."
+                                                        : "]");
         if (out.size() - line_start + 1 + item.size() > width) {
             out.append("\n").append(lead.size(), ' ');
             line_start = out.size() - lead.size();
@@ -62,8 +64,8 @@ std::string usage_text(const CommandLine& line) {
         const CommandOption& option = line.options[k];
         out.append("  ").append(option.name);
         if (option.value != nullptr) out.append(" ").append(option.value);
-        if (option.takes_list) out.append("...");
-        if (option.repeatable) out.append("  (repeatable)");
+        if (option.given == Given::as_list) out.append("...");
+        if (option.given == Given::repeatedly) out.append("  (repeatable)");
         out.append("\n");
         // Each line of the help, indented under its option.
         const std::string help = option.help;
@@ -105,7 +107,7 @@ Parsed parse_command_line(const CommandLine& line, int argc, char** argv, void* 
             continue;
         }
         // A second value would silently replace the first.
-        if (given[index] && !option.takes_list && !option.repeatable) {
+        if (given[index] && option.given == Given::once) {
             problem = name + " given twice";
             return Parsed::bad;
         }
@@ -113,10 +115,10 @@ Parsed parse_command_line(const CommandLine& line, int argc, char** argv, void* 
         std::vector<const char*> values;
         if (word.attached != nullptr) {
             values.push_back(word.attached);
-        } else if (!option.takes_list && i + 1 < argc) {
+        } else if (option.given != Given::as_list && i + 1 < argc) {
             values.push_back(argv[++i]);
         }
-        while (option.takes_list && i + 1 < argc && !is_option(argv[i + 1])) {
+        while (option.given == Given::as_list && i + 1 < argc && !is_option(argv[i + 1])) {
             values.push_back(argv[++i]);
         }
         if (values.empty()) {

@@ -8,16 +8,19 @@
 #include <string>
 #include <vector>
 
+// How often an option that takes a value may be given: once; again for each value (--agent A
+// --agent B); or as a list of every word up to the next option (--tally FILE...).
+enum class Given { once, repeatedly, as_list };
+
 // One option. `take` stores its value (null for a flag) into the program's settings and
-// says whether the value was good. An option that takes a value may be given once, unless it
-// is a list or repeatable: then `take` sees every value, in order.
+// says whether the value was good; an option given repeatedly or as a list has `take` see
+// every value, in order.
 struct CommandOption {
     const char* name;   // "--seed"
     const char* value;  // what it takes, for the usage text ("N"); null for a flag
     const char* help;   // one or more lines, without the final line end
     bool (*take)(void* settings, const char* value);
-    bool takes_list = false;  // takes every word up to the next option (--tally FILE...)
-    bool repeatable = false;  // given again for each value (--agent A --agent B)
+    Given given = Given::once;
 };
 
 struct CommandLine {

@@ -129,7 +129,7 @@ const CommandOption options_table[] = {
          as_options(o).agents.push_back(v);
          return true;
      },
-     /*takes_list=*/false, /*repeatable=*/true},
+     Given::repeatedly},
     {"--edition", "LABEL=E",
      "homing|chase|none: the edition whose commands a tournament's agent must send (default:\n"
      "as for --edition0)",
@@ -137,7 +137,7 @@ const CommandOption options_table[] = {
          as_options(o).editions.push_back(v);
          return true;
      },
-     /*takes_list=*/false, /*repeatable=*/true},
+     Given::repeatedly},
     {"--edition0", "E",
      "homing|chase|none: the edition whose commands agent0 must send; the host recomputes each\n"
      "answered tick and reports every tick that differs, a fault of the game. By default our\n"
@@ -208,7 +208,7 @@ const CommandOption options_table[] = {
          as_options(o).tally.push_back(v);
          return true;
      },
-     true},
+     Given::as_list},
 };
 
 }  // namespace

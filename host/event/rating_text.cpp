@@ -20,8 +20,7 @@ std::string open_group_note(std::span<const std::string> names, std::span<const 
     if (open.order == 0) return text + " has no results that order it with the rated pool";
     text += open.order > 0 ? " ranks above the rated pool: no upper bound"
                            : " ranks below the rated pool: no lower bound";
-    if (open.far_side_open)
-        return text + ", and no games with the pool bound it on the other side";
+    if (open.far_side_open) return text + ", and no games with the pool bound it on the other side";
     if (group.size() > 1) text += " (its other bound moves the group as one)";
     return text;
 }

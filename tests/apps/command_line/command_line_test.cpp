@@ -46,9 +46,9 @@ const CommandOption test_options[] = {
     {"-o", "FILE", "a short option", [](void* s, const char* v) { return note(s, "-o", v); }},
     {"--json", nullptr, "a flag", [](void* s, const char* v) { return note(s, "--json", v); }},
     {"--agent", "LABEL=PATH", "repeatable",
-     [](void* s, const char* v) { return note(s, "--agent", v); }, false, true},
+     [](void* s, const char* v) { return note(s, "--agent", v); }, Given::repeatedly},
     {"--tally", "FILE", "a list", [](void* s, const char* v) { return note(s, "--tally", v); },
-     true},
+     Given::as_list},
 };
 
 const CommandLine test_line{"tamo_test", "[FILE]", "Takes options of every kind.", test_options,
