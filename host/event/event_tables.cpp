@@ -131,15 +131,11 @@ std::string event_text(const EventResults& event) {
     return out + crosstable_text(event) + ratings_text(event);
 }
 
-std::string event_json(const EventResults& event) {
-    std::string out;
-    JsonObject root = begin_json_object(out);
-    if (event.kind) {
-        append_json_string(json_field(root, "tournament"), event.kind);
-    } else {
-        append_json_null(json_field(root, "tournament"));
-    }
-    JsonArray agents = begin_json_array(json_field(root, "agents"));
+namespace {
+
+// Each agent's label, program, games and points, in the order given.
+void write_agents_json(std::string& into, const EventResults& event) {
+    JsonArray agents = begin_json_array(into);
     for (size_t k = 0; k < event.labels.size(); ++k) {
         int64_t games = 0;
         double points = 0;
@@ -163,7 +159,11 @@ std::string event_json(const EventResults& event) {
         end_json_object(agent);
     }
     end_json_array(agents);
-    JsonArray cross = begin_json_array(json_field(root, "crosstable"));
+}
+
+// Every pairing from both sides.
+void write_crosstable_json(std::string& into, const EventResults& event) {
+    JsonArray cross = begin_json_array(into);
     for (const EventPairingResult& p : event.pairings) {
         if (p.totals.rows.empty()) continue;
         for (int side = 0; side < 2; ++side) {
@@ -183,41 +183,60 @@ std::string event_json(const EventResults& event) {
         }
     }
     end_json_array(cross);
+}
+
+// The rating list best first, each one's likelihood of being above the next, and the note.
+void write_ratings_json(std::string& into, const EventResults& event, const Ratings& ratings) {
+    JsonObject list = begin_json_object(into);
+    append_json_string(json_field(list, "anchor"), "mean");
+    const std::vector<int32_t> order = rating_order(ratings);
+    JsonArray rated = begin_json_array(json_field(list, "agents"));
+    for (const int32_t k : order) {
+        const AgentRating& r = ratings.agents[k];
+        JsonObject agent = begin_json_object(json_item(rated));
+        append_json_string(json_field(agent, "label"), event.labels[k]);
+        append_json_number(json_field(agent, "elo"), r.elo);  // null when not finite
+        append_json_number(json_field(agent, "low"), r.low);
+        append_json_number(json_field(agent, "high"), r.high);
+        end_json_object(agent);
+    }
+    end_json_array(rated);
+    JsonArray los = begin_json_array(json_field(list, "superiority"));
+    for (size_t place = 0; place + 1 < order.size(); ++place) {
+        JsonObject pair = begin_json_object(json_item(los));
+        append_json_string(json_field(pair, "better"), event.labels[order[place]]);
+        append_json_string(json_field(pair, "worse"), event.labels[order[place + 1]]);
+        append_json_number(json_field(pair, "los"),
+                           superiority(ratings, order[place], order[place + 1]));
+        end_json_object(pair);
+    }
+    end_json_array(los);
+    const std::string note = open_ratings_note(ratings, event.labels);
+    if (!note.empty()) append_json_string(json_field(list, "note"), note);
+    end_json_object(list);
+}
+
+}  // namespace
+
+std::string event_json(const EventResults& event) {
+    std::string out;
+    JsonObject root = begin_json_object(out);
+    if (event.kind) {
+        append_json_string(json_field(root, "tournament"), event.kind);
+    } else {
+        append_json_null(json_field(root, "tournament"));
+    }
+    write_agents_json(json_field(root, "agents"), event);
+    write_crosstable_json(json_field(root, "crosstable"), event);
     Ratings ratings;
     std::string problem;
-    if (!event_ratings(event, ratings, problem)) {
+    if (event_ratings(event, ratings, problem)) {
+        write_ratings_json(json_field(root, "ratings"), event, ratings);
+    } else {
         append_json_null(json_field(root, "ratings"));
         JsonArray problems = begin_json_array(json_field(root, "problems"));
         append_json_string(json_item(problems), problem);
         end_json_array(problems);
-    } else {
-        JsonObject list = begin_json_object(json_field(root, "ratings"));
-        append_json_string(json_field(list, "anchor"), "mean");
-        const std::vector<int32_t> order = rating_order(ratings);
-        JsonArray rated = begin_json_array(json_field(list, "agents"));
-        for (const int32_t k : order) {
-            const AgentRating& r = ratings.agents[k];
-            JsonObject agent = begin_json_object(json_item(rated));
-            append_json_string(json_field(agent, "label"), event.labels[k]);
-            append_json_number(json_field(agent, "elo"), r.elo);  // null when not finite
-            append_json_number(json_field(agent, "low"), r.low);
-            append_json_number(json_field(agent, "high"), r.high);
-            end_json_object(agent);
-        }
-        end_json_array(rated);
-        JsonArray los = begin_json_array(json_field(list, "superiority"));
-        for (size_t place = 0; place + 1 < order.size(); ++place) {
-            JsonObject pair = begin_json_object(json_item(los));
-            append_json_string(json_field(pair, "better"), event.labels[order[place]]);
-            append_json_string(json_field(pair, "worse"), event.labels[order[place + 1]]);
-            append_json_number(json_field(pair, "los"),
-                               superiority(ratings, order[place], order[place + 1]));
-            end_json_object(pair);
-        }
-        end_json_array(los);
-        const std::string note = open_ratings_note(ratings, event.labels);
-        if (!note.empty()) append_json_string(json_field(list, "note"), note);
-        end_json_object(list);
     }
     end_json_object(root);
     return out;
