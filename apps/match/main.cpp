@@ -4,7 +4,8 @@
 // reads results files instead of playing. Exit code 0 for every match played to its end,
 // whoever won (and whatever a sequential test concluded); 1 when the host itself cannot run,
 // or a tally reported a line it refused; 2 for a command line it does not understand; 130
-// when stopped by Ctrl-C or SIGTERM (the match so far is recorded and its agents are ended).
+// when stopped: by a first Ctrl-C once the games under way have finished, by a second one or
+// by SIGTERM at once (the match so far is recorded and its agents are ended).
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +19,14 @@
 
 namespace {
 
-void stop_match(int) {
+// The first Ctrl-C lets the games under way finish; a second one, or SIGTERM (a scheduler's
+// requeue sends it to every process of a job), ends them at once.
+void stop_run(int signal) {
+    if (signal == SIGINT && run_finish_requested == 0) {
+        run_finish_requested = 1;
+        std::signal(SIGINT, stop_run);  // Windows resets a handler once it has run
+        return;
+    }
     match_stop_requested = 1;
 }
 
@@ -39,7 +47,7 @@ int main(int argc, char** argv) {
     // Whatever an agent started and left behind comes to us, and is ended as we leave.
     platform::adopt_descendants();
     std::atexit(platform::end_all_children);
-    std::signal(SIGINT, stop_match);
-    std::signal(SIGTERM, stop_match);
+    std::signal(SIGINT, stop_run);
+    std::signal(SIGTERM, stop_run);
     return play_event(request.run);
 }

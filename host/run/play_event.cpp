@@ -1,6 +1,8 @@
 #include "host/run/play_event.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -23,6 +25,8 @@
 
 namespace fs = std::filesystem;
 
+volatile std::sig_atomic_t run_finish_requested = 0;
+
 namespace {
 
 // A run in play, shared by the workers that play its games; everything but the settings and
@@ -36,7 +40,9 @@ struct Run {
     int64_t planned = 0;             // games in the whole plan
     std::vector<int64_t> to_play{};  // the plan's games the results do not hold yet, in order
     std::mutex lock{};
-    size_t next = 0;       // the next of to_play to start
+    size_t next = 0;    // the next of to_play to start
+    int under_way = 0;  // games started and not yet recorded
+    std::atomic<int> workers_running{0};
     bool no_more = false;  // the test has its answer, or the host failed
     bool failed = false;
     std::vector<std::pair<int64_t, MatchReport>> reports{};  // by game, in the order they ended
@@ -214,8 +220,11 @@ void play_games(Run& run) {
         int64_t g = 0;
         {
             const std::lock_guard<std::mutex> hold(run.lock);
-            if (run.no_more || match_stop_requested != 0 || run.next >= run.to_play.size()) return;
+            if (run.no_more || match_stop_requested != 0 || run_finish_requested != 0 ||
+                run.next >= run.to_play.size())
+                return;
             g = run.to_play[run.next++];
+            ++run.under_way;
         }
         PlannedGame planned = plan_game(run, g);
         MatchReport report;
@@ -225,6 +234,7 @@ void play_games(Run& run) {
         std::string page_note;
         if (played) keep_game_files(s.keep, run.series, planned.settings, report, kept, page_note);
         const std::lock_guard<std::mutex> hold(run.lock);
+        --run.under_way;
         if (!played) {
             std::fprintf(stderr, "tamo_match: cannot play the match (seed %s): %s\n",
                          std::to_string(planned.settings.seed).c_str(), error.c_str());
@@ -242,6 +252,27 @@ void play_games(Run& run) {
         if (match_stop_requested != 0) return;
         print_progress(run);
         check_sprt(run);
+    }
+}
+
+// Waits while the workers play, saying once, when a first Ctrl-C asks the run to finish, how
+// many games are under way: the organiser sees that the run has heard them.
+void await_workers(Run& run) {
+    bool said = false;
+    while (run.workers_running > 0) {
+        if (!said && run_finish_requested != 0 && match_stop_requested == 0) {
+            said = true;
+            int under_way = 0;
+            {
+                const std::lock_guard<std::mutex> hold(run.lock);
+                under_way = run.under_way;
+            }
+            std::fprintf(stderr,
+                         "tamo_match: stopping once the %d game%s under way finish%s (Ctrl-C "
+                         "again stops at once)\n",
+                         under_way, under_way == 1 ? "" : "s", under_way == 1 ? "es" : "");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 
@@ -333,17 +364,22 @@ int play_event(const RunSettings& settings) {
     if (!read_held_games(run)) return 1;
     const int64_t workers =
         std::min<int64_t>(settings.jobs, static_cast<int64_t>(run.to_play.size()));
-    if (workers <= 1) {
-        play_games(run);
-    } else {
-        // Each worker plays games until none is left and ends its agents before it ends: on
-        // Linux an agent's parent-death signal follows the thread that started it.
-        std::vector<std::thread> threads;
-        for (int64_t w = 0; w < workers; ++w) threads.emplace_back(play_games, std::ref(run));
-        for (std::thread& thread : threads) thread.join();
+    // Each worker plays games until none is left and ends its agents before it ends: on
+    // Linux an agent's parent-death signal follows the thread that started it. The main thread
+    // watches for a stop meanwhile.
+    std::vector<std::thread> threads;
+    run.workers_running = static_cast<int>(workers);
+    for (int64_t w = 0; w < workers; ++w) {
+        threads.emplace_back([&run] {
+            play_games(run);
+            --run.workers_running;
+        });
     }
+    await_workers(run);
+    for (std::thread& thread : threads) thread.join();
     if (run.failed) return 1;
-    if (run.reports.empty() && match_stop_requested != 0) {  // stopped before a game had started
+    const bool stopped = match_stop_requested != 0 || run_finish_requested != 0;
+    if (run.reports.empty() && stopped) {  // stopped before a game had started
         std::fputs("tamo_match: stopped before a game was played\n", stderr);
         return 130;
     }
@@ -357,5 +393,5 @@ int play_event(const RunSettings& settings) {
     } else {
         print_results(run, reports);
     }
-    return match_stop_requested != 0 ? 130 : 0;
+    return stopped ? 130 : 0;
 }
