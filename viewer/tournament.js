@@ -3,10 +3,11 @@
 // come from anyone, so every text from them goes in as textContent, unknown keys are skipped,
 // and a replay path is linked only when it is a plain relative path inside the page's folder.
 // It defines no name of its own.
-/* global Dom, Embedded */
+/* global Dom, Embedded, Format */
 (() => {
   "use strict";
   const { byId, el, svgEl } = Dom;
+  const { count } = Format;
 
   // The rating chart, in pixels: every row's chart and the axis share this width and margin,
   // so one Elo value is at the same x in all of them. The margins hold the open bounds' labels.
@@ -27,6 +28,13 @@
     const e = el("bdi", "label", label);
     e.title = label;
     return e;
+  }
+
+  // A table cell holding an agent's label.
+  function labelCell(tag, label) {
+    const cell = el(tag);
+    cell.append(labelEl(label));
+    return cell;
   }
 
   // ---- reading the results: anything of the wrong type counts as absent
@@ -206,8 +214,6 @@
     const body = document.querySelector("#ratings tbody");
     rows.forEach((row, i) => {
       const tr = el("tr", "rating-row");
-      const name = el("td");
-      name.append(labelEl(row.label));
       const chart = el("td", "chart");
       chart.append(ratingSvg(row, scale));
       const losCell = el("td", "num");
@@ -218,7 +224,7 @@
       }
       tr.append(
         el("td", "rank", String(i + 1)),
-        name,
+        labelCell("td", row.label),
         el("td", "num elo", row.open ?? fixed1(row.elo)),
         el("td", "interval-text", `[${bound(row.low, "-inf")}, ${bound(row.high, "+inf")}]`),
         chart,
@@ -297,11 +303,7 @@
       el("div", "score", percent(p.score)),
     );
     if (p.id !== null) {
-      const a = el(
-        "a",
-        "replays-link",
-        p.replays.length === 1 ? "1 replay" : `${p.replays.length} replays`,
-      );
+      const a = el("a", "replays-link", count(p.replays.length, "replay"));
       a.href = "#" + p.id;
       td.append(a);
     }
@@ -312,19 +314,13 @@
     const table = byId("crosstable");
     const head = el("tr");
     head.append(el("th", "corner", "agent \\ opponent"));
-    for (const label of order) {
-      const th = el("th");
-      th.append(labelEl(label));
-      head.append(th);
-    }
+    for (const label of order) head.append(labelCell("th", label));
     const thead = el("thead");
     thead.append(head);
     const tbody = el("tbody");
     for (const agent of order) {
       const tr = el("tr");
-      const th = el("th");
-      th.append(labelEl(agent));
-      tr.append(th);
+      tr.append(labelCell("th", agent));
       for (const opponent of order) {
         const p = byAgent.get(agent)?.get(opponent);
         if (agent === opponent) tr.append(el("td", "self"));
@@ -386,12 +382,10 @@
     const body = document.querySelector("#agents tbody");
     for (const a of agents) {
       const tr = el("tr");
-      const name = el("td");
-      name.append(labelEl(a.label));
       const games = finite(a.games);
       const won = finite(a.points);
       tr.append(
-        name,
+        labelCell("td", a.label),
         el("td", "num", games === null ? "" : String(games)),
         el("td", "num", won === null ? "" : points(won)),
         el("td", "sha", typeof a.sha256 === "string" ? a.sha256 : ""),
@@ -405,9 +399,9 @@
     let games = 0;
     for (const row of byAgent.values()) for (const p of row.values()) games += p.games;
     const event = byId("event");
-    event.append(el("b", "", kind), ` · ${order.length} agents`);
+    event.append(el("b", "", kind), " · " + count(order.length, "agent"));
     // Each game is counted once from each side.
-    if (Number.isInteger(games / 2) && games > 0) event.append(` · ${games / 2} games`);
+    if (Number.isInteger(games / 2) && games > 0) event.append(" · " + count(games / 2, "game"));
     document.title = `tamo tournament: ${kind}`;
   }
 

@@ -117,6 +117,7 @@ function drawnCrosstable(page) {
           background: rgb(window.getComputedStyle(td).backgroundColor),
           color: rgb(window.getComputedStyle(td).color),
           replays: td.querySelector("a")?.getAttribute("href") ?? null,
+          replaysText: td.querySelector("a")?.textContent ?? null,
         })),
       })),
     };
@@ -256,7 +257,9 @@ for (const fixture of fixtures) {
           assert.equal(cell.kind, "cell", where);
           assert.equal(cell.points, `${entry.points} / ${entry.games}`, where);
           assert.ok(Math.abs(parseFloat(cell.score) - entry.score * 100) <= 0.05, where);
-          assert.equal(cell.replays !== null, entry.replays?.length > 0, where);
+          const kept = entry.replays?.length ?? 0;
+          assert.equal(cell.replays !== null, kept > 0, where);
+          if (kept > 0) assert.equal(cell.replaysText, kept === 1 ? "1 replay" : `${kept} replays`);
         }
       });
     });
