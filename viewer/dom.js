@@ -1,5 +1,6 @@
-// Making page elements. Text goes in as textContent only, so nothing read from a replay or
-// its explanations can become markup.
+// Making page elements, for the replay page and the tournament page. Text goes in as
+// textContent only, so nothing read from a replay, its explanations or a tournament's results
+// can become markup.
 /* exported Dom */
 const Dom = (() => {
   "use strict";

@@ -239,7 +239,7 @@ const Explain = (() => {
     };
     let text = Object.hasOwn(words, search.end) ? words[search.end]() : search.end + ": " + nodes;
     if (search.tree && search.tree.drawn < search.nodes) {
-      const [drawn, all] = [search.tree.drawn, search.nodes].map((n) => n.toLocaleString("en-US"));
+      const [drawn, all] = [search.tree.drawn, search.nodes].map(Format.grouped);
       text += ` (drawn ${drawn} of ${all})`;
     }
     return text;
@@ -249,7 +249,7 @@ const Explain = (() => {
   function thinnedText(info) {
     const t = info.thinned;
     if (t === null) return "";
-    const budget = "to keep this page within " + t.budgetMb.toLocaleString("en-US") + " MB";
+    const budget = "to keep this page within " + Format.grouped(t.budgetMb) + " MB";
     if (t.treeCap === 0) return "search trees left out " + budget;
     return "search trees thinned to " + Format.count(t.treeCap, "node") + " per tree " + budget;
   }

@@ -1,4 +1,4 @@
-// Values as the page writes them: numbers, points, counts, and any value at all (a field of
+// Values as the pages write them: numbers, points, counts, and any value at all (a field of
 // the wrong type, say) as short JSON.
 /* exported Format */
 const Format = (() => {
@@ -22,10 +22,15 @@ const Format = (() => {
     return p ? "(" + number(p[0]) + ", " + number(p[1]) + ")" : "none";
   }
 
-  // "1 node", "1,234 nodes".
-  function count(n, what) {
-    return n.toLocaleString("en-US") + " " + what + (n === 1 ? "" : "s");
+  // A size or a count with its thousands grouped: "1,234", "8.5".
+  function grouped(n) {
+    return n.toLocaleString("en-US");
   }
 
-  return Object.freeze({ describe, number, point, count });
+  // "1 node", "1,234 nodes".
+  function count(n, what) {
+    return grouped(n) + " " + what + (n === 1 ? "" : "s");
+  }
+
+  return Object.freeze({ describe, number, point, grouped, count });
 })();

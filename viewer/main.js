@@ -1,7 +1,7 @@
 // Starts the viewer: reads the replay and the explanations embedded in the page, builds the
 // page's parts, wires the controls, and offers the read-only hook `window.tamoViewer` that
 // tools and tests use to ask what the page shows. It defines no name of its own.
-/* global Dom, Replay, Explain, Arena, Panels, State, Playback, View, Controls */
+/* global Dom, Format, Replay, Explain, Arena, Panels, State, Playback, View, Controls */
 (() => {
   "use strict";
   const { byId } = Dom;
@@ -33,7 +33,7 @@
     const { ticks, problem } = replay;
     if (problem) {
       const range = ticks[0].tick + " to " + ticks[ticks.length - 1].tick;
-      const count = ticks.length + " readable tick" + (ticks.length === 1 ? "" : "s");
+      const count = Format.count(ticks.length, "readable tick");
       warnings.push(`This replay is incomplete: ${problem} Showing the ${count} (${range}).`);
     }
     if (Explain.problemText(explain)) warnings.push(Explain.problemText(explain));

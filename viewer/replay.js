@@ -1,30 +1,24 @@
-// Reading the replay: the page carries the replay file as base64; this turns it back into
-// text, parses it line by line and checks the fields that drawing relies on. A damaged line
-// ends the readable part of the replay; whatever came before it can still be watched. The
-// checks are shared with the explanations (see Explain).
-/* global Rules, Format */
+// Reading the replay: the page carries the replay file as base64 (see Embedded); this parses
+// it line by line and checks the fields that drawing relies on. A damaged line ends the
+// readable part of the replay; whatever came before it can still be watched. The checks are
+// shared with the explanations (see Explain).
+/* global Rules, Format, Embedded */
 /* exported Replay */
 const Replay = (() => {
   "use strict";
 
   class ReplayError extends Error {}
 
-  // The text of one of the page's base64 blocks: `what` names it in the message when it is
-  // damaged. A missing or empty block gives "".
+  // The text of one of the page's blocks (see Embedded): `what` names it in the message when
+  // it is damaged. A missing or empty block gives "".
   function decodeEmbedded(id, what) {
-    const holder = document.getElementById(id);
-    const encoded = holder ? holder.textContent.trim() : "";
-    let binary;
-    try {
-      binary = atob(encoded);
-    } catch {
+    const text = Embedded.text(id);
+    if (text === null) {
       throw new ReplayError(
         "The page's embedded " + what + " is damaged (it is not valid base64).",
       );
     }
-    const bytes = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-    return new TextDecoder("utf-8").decode(bytes);
+    return text;
   }
 
   function isNumber(v) {

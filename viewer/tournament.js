@@ -2,10 +2,12 @@
 // the crosstable as a grid coloured by score, and links to the kept replays. The results may
 // come from anyone, so every text from them goes in as textContent, unknown keys are skipped,
 // and a replay path is linked only when it is a plain relative path inside the page's folder.
+// It defines no name of its own.
+/* global Dom, Embedded, Format */
 (() => {
   "use strict";
-
-  const SVG_NS = "http://www.w3.org/2000/svg";
+  const { byId, el, svgEl } = Dom;
+  const { count } = Format;
 
   // The rating chart, in pixels: every row's chart and the axis share this width and margin,
   // so one Elo value is at the same x in all of them. The margins hold the open bounds' labels.
@@ -20,26 +22,19 @@
   const EVEN = [58, 66, 82];
   const WINNING = [36, 128, 74];
 
-  function el(tag, className, text) {
-    const e = document.createElement(tag);
-    if (className) e.className = className;
-    if (text !== undefined) e.textContent = text;
-    return e;
-  }
-
-  function svgEl(tag, attrs, text) {
-    const e = document.createElementNS(SVG_NS, tag);
-    for (const [key, value] of Object.entries(attrs)) e.setAttribute(key, String(value));
-    if (text !== undefined) e.textContent = text;
-    return e;
-  }
-
   // An agent's label, isolated so that bidi controls in it stay inside it; the title shows it
   // whole when the cell cuts it short.
   function labelEl(label) {
     const e = el("bdi", "label", label);
     e.title = label;
     return e;
+  }
+
+  // A table cell holding an agent's label.
+  function labelCell(tag, label) {
+    const cell = el(tag);
+    cell.append(labelEl(label));
+    return cell;
   }
 
   // ---- reading the results: anything of the wrong type counts as absent
@@ -54,14 +49,8 @@
   const labelled = (v) => records(v).filter((r) => typeof r.label === "string");
 
   function readResults() {
-    const encoded = document.getElementById("tournament-data").textContent.trim();
-    let bytes;
-    try {
-      bytes = Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0));
-    } catch {
-      throw new Error("the embedded results are not base64");
-    }
-    const text = new TextDecoder("utf-8").decode(bytes);
+    const text = Embedded.text("tournament-data");
+    if (text === null) throw new Error("the embedded results are not base64");
     let results;
     try {
       results = JSON.parse(text);
@@ -136,10 +125,9 @@
     const svg = chartSvg(AXIS_HEIGHT);
     for (const v of scale.ticks) {
       const x = scale.x(v);
-      svg.append(
-        svgEl("line", { class: "tick-mark", x1: x, x2: x, y1: AXIS_HEIGHT - 5, y2: AXIS_HEIGHT }),
-        svgEl("text", { class: "tick", x, y: AXIS_HEIGHT - 8 }, scale.tickText(v)),
-      );
+      const mark = { class: "tick-mark", x1: x, x2: x, y1: AXIS_HEIGHT - 5, y2: AXIS_HEIGHT };
+      svgEl("line", mark, svg);
+      svgEl("text", { class: "tick", x, y: AXIS_HEIGHT - 8 }, svg).textContent = scale.tickText(v);
     }
     return svg;
   }
@@ -149,23 +137,12 @@
   function openBound(svg, from, side, y) {
     const tip = side < 0 ? 0 : CHART_WIDTH;
     const base = tip - side * ARROW_LENGTH;
-    svg.append(
-      svgEl("line", { class: "interval open", x1: from, x2: base, y1: y, y2: y }),
-      svgEl("polygon", {
-        class: "open-arrow",
-        points: `${tip},${y} ${base},${y - 5} ${base},${y + 5}`,
-      }),
-      svgEl(
-        "text",
-        {
-          class: "open-label",
-          x: tip - side * 2,
-          y: y - 7,
-          "text-anchor": side < 0 ? "start" : "end",
-        },
-        side < 0 ? "-inf" : "+inf",
-      ),
-    );
+    svgEl("line", { class: "interval open", x1: from, x2: base, y1: y, y2: y }, svg);
+    const arrow = `${tip},${y} ${base},${y - 5} ${base},${y + 5}`;
+    svgEl("polygon", { class: "open-arrow", points: arrow }, svg);
+    const anchor = side < 0 ? "start" : "end";
+    const label = { class: "open-label", x: tip - side * 2, y: y - 7, "text-anchor": anchor };
+    svgEl("text", label, svg).textContent = side < 0 ? "-inf" : "+inf";
   }
 
   function ratingSvg(row, scale) {
@@ -173,15 +150,8 @@
     const y = ROW_HEIGHT / 2;
     for (const v of scale.ticks) {
       const x = scale.x(v);
-      svg.append(
-        svgEl("line", {
-          class: v === 0 ? "grid zero" : "grid",
-          x1: x,
-          x2: x,
-          y1: 0,
-          y2: ROW_HEIGHT,
-        }),
-      );
+      const grid = { class: v === 0 ? "grid zero" : "grid", x1: x, x2: x, y1: 0, y2: ROW_HEIGHT };
+      svgEl("line", grid, svg);
     }
     // A rating that is itself open sits at its open end; the interval's inner end is then
     // its finite bound, or the rating's other side when that too is open.
@@ -190,16 +160,15 @@
     const innerLeft = lowX ?? (row.elo !== null ? scale.x(row.elo) : (highX ?? CHART_WIDTH / 2));
     const innerRight = highX ?? (row.elo !== null ? scale.x(row.elo) : (lowX ?? CHART_WIDTH / 2));
     if (lowX !== null && highX !== null) {
-      svg.append(svgEl("line", { class: "interval", x1: lowX, x2: highX, y1: y, y2: y }));
+      svgEl("line", { class: "interval", x1: lowX, x2: highX, y1: y, y2: y }, svg);
     }
     for (const x of [lowX, highX]) {
-      if (x !== null)
-        svg.append(svgEl("line", { class: "cap", x1: x, x2: x, y1: y - 6, y2: y + 6 }));
+      if (x !== null) svgEl("line", { class: "cap", x1: x, x2: x, y1: y - 6, y2: y + 6 }, svg);
     }
     if (row.low === null) openBound(svg, innerRight, -1, y);
     if (row.high === null) openBound(svg, innerLeft, 1, y);
     if (row.elo !== null) {
-      svg.append(svgEl("circle", { class: "rating-dot", cx: scale.x(row.elo), cy: y, r: 5 }));
+      svgEl("circle", { class: "rating-dot", cx: scale.x(row.elo), cy: y, r: 5 }, svg);
     }
     return svg;
   }
@@ -231,22 +200,20 @@
 
   function showRatings(ratings) {
     const rows = ratingRows(ratings);
-    document.getElementById("no-ratings").hidden = rows.length > 0;
-    document.getElementById("ratings").hidden = rows.length === 0;
+    byId("no-ratings").hidden = rows.length > 0;
+    byId("ratings").hidden = rows.length === 0;
     if (rows.length === 0) return;
     const anchor = ratings.anchor;
-    const anchorEl = document.getElementById("anchor");
+    const anchorEl = byId("anchor");
     if (anchor === "mean") anchorEl.textContent = "Elo relative to the agents' mean";
     else if (typeof anchor === "string") anchorEl.append("Elo relative to ", labelEl(anchor));
 
     const scale = eloScale(rows);
-    document.getElementById("axis").append(axisSvg(scale));
+    byId("axis").append(axisSvg(scale));
     const los = neighbourLos(rows, ratings);
     const body = document.querySelector("#ratings tbody");
     rows.forEach((row, i) => {
       const tr = el("tr", "rating-row");
-      const name = el("td");
-      name.append(labelEl(row.label));
       const chart = el("td", "chart");
       chart.append(ratingSvg(row, scale));
       const losCell = el("td", "num");
@@ -257,7 +224,7 @@
       }
       tr.append(
         el("td", "rank", String(i + 1)),
-        name,
+        labelCell("td", row.label),
         el("td", "num elo", row.open ?? fixed1(row.elo)),
         el("td", "interval-text", `[${bound(row.low, "-inf")}, ${bound(row.high, "+inf")}]`),
         chart,
@@ -336,11 +303,7 @@
       el("div", "score", percent(p.score)),
     );
     if (p.id !== null) {
-      const a = el(
-        "a",
-        "replays-link",
-        p.replays.length === 1 ? "1 replay" : `${p.replays.length} replays`,
-      );
+      const a = el("a", "replays-link", count(p.replays.length, "replay"));
       a.href = "#" + p.id;
       td.append(a);
     }
@@ -348,22 +311,16 @@
   }
 
   function showCrosstable(order, byAgent) {
-    const table = document.getElementById("crosstable");
+    const table = byId("crosstable");
     const head = el("tr");
     head.append(el("th", "corner", "agent \\ opponent"));
-    for (const label of order) {
-      const th = el("th");
-      th.append(labelEl(label));
-      head.append(th);
-    }
+    for (const label of order) head.append(labelCell("th", label));
     const thead = el("thead");
     thead.append(head);
     const tbody = el("tbody");
     for (const agent of order) {
       const tr = el("tr");
-      const th = el("th");
-      th.append(labelEl(agent));
-      tr.append(th);
+      tr.append(labelCell("th", agent));
       for (const opponent of order) {
         const p = byAgent.get(agent)?.get(opponent);
         if (agent === opponent) tr.append(el("td", "self"));
@@ -387,7 +344,7 @@
   }
 
   function showReplays(order, byAgent) {
-    const holder = document.getElementById("replays");
+    const holder = byId("replays");
     for (const agent of order) {
       for (const opponent of order) {
         const p = byAgent.get(agent)?.get(opponent);
@@ -416,7 +373,7 @@
         holder.append(section);
       }
     }
-    document.getElementById("replays-panel").hidden = holder.childElementCount === 0;
+    byId("replays-panel").hidden = holder.childElementCount === 0;
   }
 
   // ---- the rest
@@ -425,12 +382,10 @@
     const body = document.querySelector("#agents tbody");
     for (const a of agents) {
       const tr = el("tr");
-      const name = el("td");
-      name.append(labelEl(a.label));
       const games = finite(a.games);
       const won = finite(a.points);
       tr.append(
-        name,
+        labelCell("td", a.label),
         el("td", "num", games === null ? "" : String(games)),
         el("td", "num", won === null ? "" : points(won)),
         el("td", "sha", typeof a.sha256 === "string" ? a.sha256 : ""),
@@ -443,15 +398,15 @@
     const kind = kindText(results.tournament);
     let games = 0;
     for (const row of byAgent.values()) for (const p of row.values()) games += p.games;
-    const event = document.getElementById("event");
-    event.append(el("b", "", kind), ` · ${order.length} agents`);
+    const event = byId("event");
+    event.append(el("b", "", kind), " · " + count(order.length, "agent"));
     // Each game is counted once from each side.
-    if (Number.isInteger(games / 2) && games > 0) event.append(` · ${games / 2} games`);
+    if (Number.isInteger(games / 2) && games > 0) event.append(" · " + count(games / 2, "game"));
     document.title = `tamo tournament: ${kind}`;
   }
 
   function showProblems(problems) {
-    const ul = document.getElementById("problems");
+    const ul = byId("problems");
     for (const p of list(problems)) if (typeof p === "string") ul.append(el("li", "", p));
     ul.hidden = ul.childElementCount === 0;
   }
@@ -465,16 +420,16 @@
     showCrosstable(order, byAgent);
     showReplays(order, byAgent);
     showAgents(labelled(results.agents));
-    document.getElementById("results").hidden = false;
+    byId("results").hidden = false;
   }
 
   try {
     show(readResults());
     document.body.dataset.shown = "results";
   } catch (e) {
-    document.getElementById("results").hidden = true;
-    document.getElementById("fatal-message").textContent = e.message;
-    document.getElementById("fatal").hidden = false;
+    byId("results").hidden = true;
+    byId("fatal-message").textContent = e.message;
+    byId("fatal").hidden = false;
     document.body.dataset.shown = "fatal";
   }
 })();

@@ -10,6 +10,7 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 
 import { assertQuiet, openPage, startBrowser } from "./browser.mjs";
+import { assertNamespaces } from "./namespaces.mjs";
 
 const args = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2)
@@ -116,6 +117,7 @@ function drawnCrosstable(page) {
           background: rgb(window.getComputedStyle(td).backgroundColor),
           color: rgb(window.getComputedStyle(td).color),
           replays: td.querySelector("a")?.getAttribute("href") ?? null,
+          replaysText: td.querySelector("a")?.textContent ?? null,
         })),
       })),
     };
@@ -255,7 +257,9 @@ for (const fixture of fixtures) {
           assert.equal(cell.kind, "cell", where);
           assert.equal(cell.points, `${entry.points} / ${entry.games}`, where);
           assert.ok(Math.abs(parseFloat(cell.score) - entry.score * 100) <= 0.05, where);
-          assert.equal(cell.replays !== null, entry.replays?.length > 0, where);
+          const kept = entry.replays?.length ?? 0;
+          assert.equal(cell.replays !== null, kept > 0, where);
+          if (kept > 0) assert.equal(cell.replaysText, kept === 1 ? "1 replay" : `${kept} replays`);
         }
       });
     });
@@ -370,6 +374,19 @@ test("paths are linked when plain and inside the folder, shown as text otherwise
   await page.close();
 });
 
+test("the shared scripts each add one frozen namespace; tournament.js adds no name", async () => {
+  const { html } = fixtures[0];
+  const opened = await open(html);
+  const { page } = opened;
+  await assertNamespaces(context, page, html, {
+    starter: "tournament",
+    windowAdds: [],
+    work: args.work,
+  });
+  assertQuiet(opened);
+  await page.close();
+});
+
 test("hostile labels and problems stay text: no markup, no script, no reordering", async () => {
   const { results, html } = fixtures[0];
   const opened = await open(html);
@@ -405,13 +422,23 @@ test("results that cannot be read say so instead of showing a page", async () =>
     { name: "array", text: "[1, 2]" },
     { name: "cut-short", text: JSON.stringify(fixtures[0].results).slice(0, 200) },
   ];
-  for (const c of cases) {
-    const opened = await open(makePage("fatal-" + c.name, c.text));
+  const pages = cases.map((c) => ({ name: c.name, html: makePage("fatal-" + c.name, c.text) }));
+  // A page whose results are not base64 at all (edited by hand, say).
+  const edited = path.join(args.work, "fatal-not-base64.html");
+  const element = /(<script id="tournament-data"[^>]*>)[^<]*/;
+  const good = fs.readFileSync(fixtures[0].html, "utf8");
+  assert.match(good, element);
+  fs.writeFileSync(edited, good.replace(element, "$1@@ not base64 @@"));
+  pages.push({ name: "not-base64", html: edited, message: /not base64/ });
+  for (const c of pages) {
+    const opened = await open(c.html);
     const { page } = opened;
     assert.equal(await page.evaluate(() => document.body.dataset.shown), "fatal", c.name);
     assert.equal(await page.isVisible("#fatal"), true, c.name);
     assert.equal(await page.isVisible("#results"), false, c.name);
-    assert.notEqual((await page.textContent("#fatal-message")).trim(), "", c.name);
+    const message = (await page.textContent("#fatal-message")).trim();
+    assert.notEqual(message, "", c.name);
+    if (c.message) assert.match(message, c.message, c.name);
     assertQuiet(opened);
     await page.close();
   }

@@ -9,9 +9,10 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { fileURLToPath } from "node:url";
 
 import { assertQuiet, openPage, startBrowser } from "./browser.mjs";
+import { assertNamespaces } from "./namespaces.mjs";
 
 const args = { explained: [] };
 for (let i = 2; i + 1 < process.argv.length; i += 2) {
@@ -380,43 +381,15 @@ test("the organiser's names for the agents are the page's, the registered names 
   await opened.page.close();
 });
 
-// The page's scripts as embed_page.cmake marks them in it, in their order.
-function pageScripts(html) {
-  const marks = fs.readFileSync(html, "utf8").matchAll(/^\/\/ ---- (\w+)\.js$/gm);
-  return [...marks].map((m) => m[1]);
-}
-
 test("each script shares only its one frozen namespace; the page adds one window property", async () => {
   // `x.js` defines the namespace `X`; main.js starts the page and defines none.
-  const scripts = pageScripts(goodPage);
-  assert.ok(scripts.length > 2 && scripts[scripts.length - 1] === "main", scripts.join());
-  const namespaces = scripts.slice(0, -1).map((n) => n[0].toUpperCase() + n.slice(1));
-
   const opened = await open(goodPage);
   const { page } = opened;
-  const cdp = await context.newCDPSession(page);
-  const { names } = await cdp.send("Runtime.globalLexicalScopeNames");
-  assert.deepEqual(names.slice().sort(), namespaces.slice().sort(), "top-level names");
-  const kinds = await page.evaluate(
-    "[" + names.map((n) => `typeof ${n} === "object" && Object.isFrozen(${n})`).join(",") + "]",
-  );
-  assert.deepEqual(
-    kinds,
-    names.map(() => true),
-    "every namespace a frozen object: " + names,
-  );
-
-  // Functions and `var`s at the top level of a script would show up on the window instead.
-  // An empty page from a file has the same browser's names to compare with.
-  const empty = path.join(args.work, "empty.html");
-  fs.writeFileSync(empty, "<!DOCTYPE html><title>empty</title>\n");
-  const blank = await context.newPage();
-  await blank.goto(pathToFileURL(empty).href);
-  const windowNames = (p) => p.evaluate(() => Object.getOwnPropertyNames(window));
-  const before = new Set(await windowNames(blank));
-  await blank.close();
-  const added = (await windowNames(page)).filter((n) => !before.has(n));
-  assert.deepEqual(added, ["tamoViewer"]);
+  await assertNamespaces(context, page, goodPage, {
+    starter: "main",
+    windowAdds: ["tamoViewer"],
+    work: args.work,
+  });
   assertQuiet(opened);
   await page.close();
 });
