@@ -2,6 +2,9 @@
 # and compares the replays' hashes: the game must be bit-identical on both platforms.
 # -DNATIVE_MATCH=<linux tamo_match> -DWINDOWS_MATCH=<tamo_match.exe> -DOUT_DIR=<folder>
 if(NOT EXISTS "${NATIVE_MATCH}")
+  if("$ENV{CI}" STREQUAL "true")  # in CI a test that cannot run fails
+    message(FATAL_ERROR "native build not found at ${NATIVE_MATCH}")
+  endif()
   message("native build not found at ${NATIVE_MATCH}: nothing to compare with")
   return()
 endif()
