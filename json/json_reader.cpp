@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "json/json_writer.h"
+#include "text/utf8.h"
 
 namespace {
 

@@ -23,7 +23,11 @@ TEST(JsonReader, ReadsWhatTheWriterWrites) {
     append_json_string(text, "t\xc3\xa9\"am\n\x01");
     text += ',';
     append_json_key(text, "at");
-    append_json_point(text, {-0.1, 1e300});
+    text += '[';
+    append_json_number(text, -0.1);
+    text += ',';
+    append_json_number(text, 1e300);
+    text += ']';
     text += ",\"ok\":true,\"none\":null,\"list\":[[],{}]}";
     JsonValue value;
     std::string problem;
