@@ -14,8 +14,8 @@ TEST(JsonLines, TakesFilesWhoseEveryLineIsJson) {
         "",
         "{\"type\":\"header\"}",
         "{\"type\":\"header\"}\n{\"type\":\"tick\",\"tick\":0}\n",
-        "{}\r\n[1]\r\n",                  // written on Windows
-        "\n{}\n\n \t\r\n[1]\n\n",         // blank lines, as the page skips them
+        "{}\r\n[1]\r\n",                           // written on Windows
+        "\n{}\n\n \t\r\n[1]\n\n",                  // blank lines, as the page skips them
         "{\"a\":{\"x\":1}}\n{\"a\":{\"x\":1}}\n",  // the same keys on other lines
     };
     for (const std::string& text : texts) {
