@@ -9,7 +9,7 @@ set(layers
   "tactics|link/ tactics/ nav/waypoint.h nav/search_constants.h"
   "platform|platform/"
   "text|text/"
-  "json|json/ link/ text/"
+  "json|json/ text/"
   "explain|explain/ json/ link/ nav/ tactics/ text/ platform/file.h"
   "host/game|host/game/ link/"
   "host/match|host/match/ host/game/ json/ link/ tactics/ explain/ platform/ text/"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "explain/point_json.h"
 #include "explain/search_tree.h"
 #include "json/json_writer.h"
 

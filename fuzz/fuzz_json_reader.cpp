@@ -1,8 +1,10 @@
 // Any bytes as JSON text, read as the tools read a replay's header. Whatever it accepts must
-// write back to text that reads to the same value; whatever it refuses must say why. Any
-// difference traps.
+// write back to text that reads to the same value, with each object's keys distinct; whatever
+// it refuses must say why. Checking without keeping the value must agree, problem and all.
+// Any difference traps.
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "json/json_reader.h"
@@ -32,6 +34,8 @@ void write_value(std::string& out, const JsonValue& value) {
         case JsonValue::Kind::object: {
             const bool object = value.kind == JsonValue::Kind::object;
             require(!object || value.keys.size() == value.items.size());
+            require(std::set<std::string>(value.keys.begin(), value.keys.end()).size() ==
+                    value.keys.size());
             out += object ? '{' : '[';
             for (size_t k = 0; k < value.items.size(); ++k) {
                 if (k > 0) out += ',';
@@ -53,7 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     JsonValue value;
     std::string problem;
-    if (!read_json(text, value, problem)) {
+    const bool read = read_json(text, value, problem);
+    std::string checked;
+    require(check_json(text, checked) == read && checked == problem);
+    if (!read) {
         require(!problem.empty());
         return 0;
     }

@@ -1,15 +1,18 @@
 #include "json/json_reader.h"
 
-#include <charconv>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <unordered_set>
 
-#include "json/json_writer.h"
+#include "text/utf8.h"
 
 namespace {
 
 struct Reader {
     std::string_view text;
+    bool keep;  // false: each value is checked and dropped; only the open objects' keys stay
     size_t at = 0;
     std::string problem;
 
@@ -53,17 +56,32 @@ bool read_hex4(Reader& r, uint32_t& code) {
     return true;
 }
 
+// Printable ASCII other than the quote and the backslash: kept as it stands.
+bool is_plain(char c) {
+    return c >= 0x20 && c != '"' && c != '\\' && static_cast<unsigned char>(c) < 0x80;
+}
+
 bool read_string(Reader& r, std::string& out) {
     if (!r.eat('"')) return r.fail("expected a string");
     while (r.more()) {
+        const size_t plain_from = r.at;  // a run of plain bytes goes in at once
+        while (r.more() && is_plain(r.text[r.at])) ++r.at;
+        out.append(r.text.substr(plain_from, r.at - plain_from));
+        if (!r.more()) break;
         const char c = r.text[r.at++];
         if (c == '"') return true;
-        if (static_cast<unsigned char>(c) < 0x20) return r.fail("control character in a string");
-        if (c != '\\') {
-            out += c;
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20) return r.fail("control character in a string");
+        if (byte >= 0x80) {
+            // Whole characters only: a page reads these bytes as UTF-8 too, and must see the
+            // same keys and strings.
+            const Utf8Char whole = read_utf8_char(r.text, --r.at);
+            if (whole.length == 0) return r.fail("invalid UTF-8 in a string");
+            out.append(r.text.substr(r.at, static_cast<size_t>(whole.length)));
+            r.at += static_cast<size_t>(whole.length);
             continue;
         }
-        if (!r.more()) break;
+        if (!r.more()) break;  // `c` is a backslash, here the last byte
         const char e = r.text[r.at++];
         static constexpr char plain[] = "\"\\/bfnrt";
         static constexpr char meant[] = "\"\\/\b\f\n\r\t";
@@ -122,6 +140,94 @@ bool read_word(Reader& r, const char* word) {
     return true;
 }
 
+bool read_value(Reader& r, JsonValue& value, int depth);
+
+// Where the next item or field value is read: appended to `items`, or, when values are not
+// kept, into `dropped`, emptied first.
+JsonValue& next_slot(const Reader& r, std::vector<JsonValue>& items, JsonValue& dropped) {
+    if (r.keep) return items.emplace_back();
+    dropped.text.clear();
+    dropped.items.clear();
+    dropped.keys.clear();
+    return dropped;
+}
+
+bool read_array(Reader& r, JsonValue& array, int depth) {
+    ++r.at;
+    array.kind = JsonValue::Kind::array;
+    r.skip_space();
+    if (r.eat(']')) return true;
+    JsonValue dropped;
+    do {
+        if (!read_value(r, next_slot(r, array.items, dropped), depth + 1)) return false;
+        r.skip_space();
+    } while (r.eat(','));
+    return r.expect(']');
+}
+
+// The objects the host writes have a few keys, which a scan checks fastest; past this many a
+// hash set keeps an object of any size from costing quadratic time.
+constexpr size_t keys_scanned = 16;
+
+// An object's keys by their place in its list, which may grow (and move) while they are held.
+struct KeyHash {
+    const std::vector<std::string>* keys;
+    size_t operator()(size_t k) const { return std::hash<std::string>{}((*keys)[k]); }
+};
+struct KeyEqual {
+    const std::vector<std::string>* keys;
+    bool operator()(size_t a, size_t b) const { return (*keys)[a] == (*keys)[b]; }
+};
+using KeySet = std::unordered_set<size_t, KeyHash, KeyEqual>;
+
+// Whether the object's last key is one of the keys before it.
+bool repeats_a_key(const std::vector<std::string>& keys, std::optional<KeySet>& large) {
+    const size_t last = keys.size() - 1;
+    if (keys.size() <= keys_scanned) {
+        for (size_t k = 0; k < last; ++k)
+            if (keys[k] == keys[last]) return true;
+        return false;
+    }
+    if (!large) {
+        large.emplace(2 * keys.size(), KeyHash{&keys}, KeyEqual{&keys});
+        for (size_t k = 0; k < last; ++k) large->insert(k);
+    }
+    return !large->insert(last).second;
+}
+
+// A key as a message names it: quoted, and only its start when it is long.
+std::string quoted_key(const std::string& key) {
+    constexpr size_t most = 40;
+    if (key.size() <= most) return '"' + key + '"';
+    size_t cut = most;
+    while (cut > 0 && (static_cast<unsigned char>(key[cut]) & 0xC0) == 0x80) --cut;
+    return '"' + key.substr(0, cut) + "\"...";
+}
+
+// A key written twice in one object is refused: readers that keep the first and readers that
+// keep the last (a browser's JSON.parse) would otherwise read two different documents.
+bool read_object(Reader& r, JsonValue& object, int depth) {
+    ++r.at;
+    object.kind = JsonValue::Kind::object;
+    r.skip_space();
+    if (r.eat('}')) return true;
+    std::optional<KeySet> large;
+    JsonValue dropped;
+    do {
+        r.skip_space();
+        const size_t key_at = r.at;
+        if (!read_string(r, object.keys.emplace_back())) return false;
+        if (repeats_a_key(object.keys, large)) {
+            r.at = key_at;
+            return r.fail("duplicate key " + quoted_key(object.keys.back()));
+        }
+        if (!r.expect(':')) return false;
+        if (!read_value(r, next_slot(r, object.items, dropped), depth + 1)) return false;
+        r.skip_space();
+    } while (r.eat(','));
+    return r.expect('}');
+}
+
 bool read_value(Reader& r, JsonValue& value, int depth) {
     if (depth > json_max_depth) return r.fail("nested too deep");
     r.skip_space();
@@ -140,34 +246,26 @@ bool read_value(Reader& r, JsonValue& value, int depth) {
             value.kind = JsonValue::Kind::null;
             return read_word(r, "null");
         case '[':
-            ++r.at;
-            value.kind = JsonValue::Kind::array;
-            r.skip_space();
-            if (r.eat(']')) return true;
-            do {
-                value.items.emplace_back();
-                if (!read_value(r, value.items.back(), depth + 1)) return false;
-                r.skip_space();
-            } while (r.eat(','));
-            return r.expect(']');
+            return read_array(r, value, depth);
         case '{':
-            ++r.at;
-            value.kind = JsonValue::Kind::object;
-            r.skip_space();
-            if (r.eat('}')) return true;
-            do {
-                r.skip_space();
-                value.keys.emplace_back();
-                if (!read_string(r, value.keys.back()) || !r.expect(':')) return false;
-                value.items.emplace_back();
-                if (!read_value(r, value.items.back(), depth + 1)) return false;
-                r.skip_space();
-            } while (r.eat(','));
-            return r.expect('}');
+            return read_object(r, value, depth);
         default:
             value.kind = JsonValue::Kind::number;
             return read_number(r, value.text);
     }
+}
+
+// One value and nothing but white space around it.
+bool read_whole(std::string_view text, bool keep, JsonValue& value, std::string& problem) {
+    Reader r{text, keep, 0, {}};
+    value = JsonValue{};
+    bool ok = read_value(r, value, 0);
+    if (ok) {
+        r.skip_space();
+        ok = !r.more() || r.fail("text after the value");
+    }
+    problem = r.problem;
+    return ok;
 }
 
 }  // namespace
@@ -180,13 +278,10 @@ const JsonValue* JsonValue::find(std::string_view key) const {
 }
 
 bool read_json(std::string_view text, JsonValue& value, std::string& problem) {
-    Reader r{text, 0, {}};
-    value = JsonValue{};
-    bool ok = read_value(r, value, 0);
-    if (ok) {
-        r.skip_space();
-        ok = !r.more() || r.fail("text after the value");
-    }
-    problem = r.problem;
-    return ok;
+    return read_whole(text, true, value, problem);
+}
+
+bool check_json(std::string_view text, std::string& problem) {
+    JsonValue dropped;
+    return read_whole(text, false, dropped, problem);
 }

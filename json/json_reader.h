@@ -1,5 +1,6 @@
 // Reading JSON text into a small tree: for the tools that read back what the host wrote.
-// Strict (RFC 8259), bounded in depth, and safe on any bytes.
+// Strict (RFC 8259): UTF-8 throughout, and each key at most once per object. Bounded in
+// depth, and safe on any bytes.
 #pragma once
 
 #include <string>
@@ -14,7 +15,7 @@ struct JsonValue {
     std::vector<JsonValue> items;   // an array's items, or an object's values
     std::vector<std::string> keys;  // an object's keys, one per value, in the order written
 
-    // An object's value for `key` (the first when written twice), or null.
+    // An object's value for `key`, or null.
     const JsonValue* find(std::string_view key) const;
 };
 
@@ -24,3 +25,7 @@ constexpr int json_max_depth = 64;
 // Parses `text`, which must hold one JSON value and nothing but white space around it.
 // False, with what is wrong and where in `problem`, for anything else.
 bool read_json(std::string_view text, JsonValue& value, std::string& problem);
+
+// Whether read_json would read `text`, with the same problem when not; the values are
+// dropped as they are read, so that text passed on whole is checked in little memory.
+bool check_json(std::string_view text, std::string& problem);

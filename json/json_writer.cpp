@@ -58,14 +58,6 @@ void append_json_string(std::string& out, const std::string& text) {
     out += '"';
 }
 
-void append_json_point(std::string& out, Vec2 p) {
-    out += '[';
-    append_json_number(out, p.x);
-    out += ',';
-    append_json_number(out, p.y);
-    out += ']';
-}
-
 void append_json_bool(std::string& out, bool value) {
     out += value ? "true" : "false";
 }
@@ -83,12 +75,6 @@ void append_json_key(std::string& out, const char* key) {
 void append_json_ints(std::string& out, std::span<const int32_t> values) {
     JsonArray array = begin_json_array(out);
     for (const int32_t value : values) append_json_int(json_item(array), value);
-    end_json_array(array);
-}
-
-void append_json_points(std::string& out, std::span<const Vec2> points) {
-    JsonArray array = begin_json_array(out);
-    for (const Vec2 point : points) append_json_point(json_item(array), point);
     end_json_array(array);
 }
 
@@ -141,22 +127,4 @@ void append_hex_byte(std::string& out, uint8_t byte) {
     static constexpr char digits[] = "0123456789abcdef";
     out += digits[byte >> 4];
     out += digits[byte & 15];
-}
-
-void append_utf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }

@@ -7,18 +7,14 @@
 #include <span>
 #include <string>
 
-#include "link/protocol.h"
-
 void append_json_number(std::string& out, double value);  // null when not finite
 void append_json_int(std::string& out, int64_t value);
 void append_json_uint(std::string& out, uint64_t value);             // seeds use all 64 bits
 void append_json_string(std::string& out, const std::string& text);  // UTF-8 in, escaped
-void append_json_point(std::string& out, Vec2 p);                    // [x,y]
 void append_json_bool(std::string& out, bool value);
 void append_json_null(std::string& out);
 void append_json_key(std::string& out, const char* key);                         // "key":
 void append_json_ints(std::string& out, std::span<const int32_t> values);        // [a,b,...]
-void append_json_points(std::string& out, std::span<const Vec2> points);         // [[x,y],...]
 void append_json_strings(std::string& out, std::span<const std::string> texts);  // ["a",...]
 // A name, or null for none (nullptr).
 void append_json_name_or_null(std::string& out, const char* name);
@@ -43,9 +39,6 @@ JsonArray begin_json_array(std::string& out);  // [
 void end_json_array(JsonArray& array);         // ]
 // The comma before every item but the first; returns `out` for the item.
 std::string& json_item(JsonArray& array);
-
-// One Unicode code point as UTF-8.
-void append_utf8(std::string& out, uint32_t code_point);
 
 // Two lowercase hex digits, for JSON escapes, byte dumps and hashes.
 void append_hex_byte(std::string& out, uint8_t byte);

@@ -4,6 +4,7 @@
 
 #include "platform/file.h"
 #include "viewer/base64.h"
+#include "viewer/json_lines.h"
 #include "viewer/viewer_page.h"
 
 namespace {
@@ -28,7 +29,7 @@ std::string budget_text(int32_t budget_mb) {
     return "a page within " + std::to_string(budget_mb) + " MB";
 }
 
-// A regular file of at most `max_bytes`, told apart from a longer one.
+// A regular file of at most `max_bytes`, told apart from a longer one, its lines JSON.
 PageInput read_at_most(const std::string& path, int64_t max_bytes, std::string& bytes,
                        std::string& error) {
     bytes.clear();
@@ -52,6 +53,7 @@ PageInput read_at_most(const std::string& path, int64_t max_bytes, std::string& 
         }
     }
     std::fclose(file);
+    if (read == PageInput::read && !check_json_lines(bytes, path, error)) read = PageInput::damaged;
     if (read != PageInput::read) bytes.clear();
     return read;
 }

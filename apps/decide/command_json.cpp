@@ -1,5 +1,6 @@
 #include "apps/decide/command_json.h"
 
+#include "explain/point_json.h"
 #include "json/json_writer.h"
 
 void append_command_json(std::string& line, const WorldState& state, bool answered,

@@ -22,10 +22,16 @@ void print_error(const std::string& text) {
     std::fprintf(stderr, "tamo_view: %s\n", terminal_text(text).c_str());
 }
 
-// The message of a file refused for the budget says how to raise it.
+// The message of a file refused for the budget says how to raise it; that of a damaged line
+// names the file and the line.
 void print_input_error(PageInput input, const char* what, const std::string& error) {
-    print_error(input == PageInput::too_large ? error + "; raise it with --page-budget MB"
-                                              : std::string("cannot read ") + what + ": " + error);
+    if (input == PageInput::too_large) {
+        print_error(error + "; raise it with --page-budget MB");
+    } else if (input == PageInput::damaged) {
+        print_error(error);
+    } else {
+        print_error(std::string("cannot read ") + what + ": " + error);
+    }
 }
 
 // What came of one seat asked for: printed, and false when turns were lost.

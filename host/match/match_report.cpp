@@ -1,6 +1,6 @@
 #include "host/match/match_report.h"
 
-#include "json/json_writer.h"
+#include "text/utf8.h"
 
 const char* outcome_name(Outcome outcome) {
     switch (outcome) {

@@ -1,5 +1,6 @@
 #include "host/match/replay_writer.h"
 
+#include "explain/point_json.h"
 #include "host/match/agent_files.h"
 #include "host/match/report_json.h"
 #include "json/json_writer.h"

@@ -51,16 +51,14 @@ bool is_scalar(const JsonValue& value, const std::string& key, std::string& prob
                   value.kind == JsonValue::Kind::number ? "bad number in " + key : "bad " + key);
 }
 
-// Every field, known or not, is a string, an integer or an array of a few of them, and no key
-// comes twice: the fields of a result are then read without a second look at their shape.
+// Every field, known or not, is a string, an integer or an array of a few of them (the reader
+// has refused a key written twice): the fields of a result are then read without a second
+// look at their shape.
 bool is_flat_object(const JsonValue& line, std::string& problem) {
     if (line.kind != JsonValue::Kind::object) return refuse(problem, "not an object");
     if (line.items.size() > max_fields) return refuse(problem, "too many fields");
     for (size_t k = 0; k < line.items.size(); ++k) {
         const std::string& key = line.keys[k];
-        for (size_t before = 0; before < k; ++before) {
-            if (line.keys[before] == key) return refuse(problem, "field \"" + key + "\" twice");
-        }
         const JsonValue& value = line.items[k];
         if (value.kind != JsonValue::Kind::array) {
             if (!is_scalar(value, key, problem)) return false;

@@ -71,12 +71,13 @@ TEST(JsonWriter, ObjectsAndArraysPutACommaBetweenMembers) {
              }
              end_json_array(list);
              JsonObject inner = begin_json_object(json_field(o, "inner"));
-             append_json_point(json_field(inner, "at"), Vec2{1, -2.5});
+             const int32_t at[] = {1, -2};
+             append_json_ints(json_field(inner, "at"), at);
              end_json_object(inner);
              append_json_int(json_field(o, "after"), 0);
              end_json_object(o);
          },
-         "{\"list\":[{\"k\":0},{},{\"k\":2}],\"inner\":{\"at\":[1,-2.5]},\"after\":0}"},
+         "{\"list\":[{\"k\":0},{},{\"k\":2}],\"inner\":{\"at\":[1,-2]},\"after\":0}"},
         {"an object left open for more fields",
          [](std::string& out) {
              JsonObject o = begin_json_object(out);

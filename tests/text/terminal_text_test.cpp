@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "text/utf8.h"
@@ -52,6 +53,33 @@ TEST(Utf8, ValidOnlyWhenEveryCharacterIsWhole) {
     const Utf8Char e = read_utf8_char("\xC3\xA9", 0);
     EXPECT_EQ(e.code, U'\u00e9');
     EXPECT_EQ(e.length, 2);
+}
+
+// Each length's first and last code point: the bytes written, and read back to the same code.
+TEST(Utf8, WritesEachCodePointInTheFewestBytes) {
+    const struct {
+        char32_t code;
+        std::string bytes;
+    } cases[] = {
+        {U'\0', std::string(1, '\0')},
+        {0x7F, "\x7F"},
+        {0x80, "\xC2\x80"},
+        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {0xD7FF, "\xED\x9F\xBF"},
+        {0xE000, "\xEE\x80\x80"},
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x10000, "\xF0\x90\x80\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "=";  // appended to what is there
+        append_utf8(out, c.code);
+        EXPECT_EQ(out, "=" + c.bytes) << static_cast<uint32_t>(c.code);
+        const Utf8Char back = read_utf8_char(c.bytes, 0);
+        EXPECT_EQ(back.code, c.code);
+        EXPECT_EQ(back.length, static_cast<int>(c.bytes.size()));
+    }
 }
 
 }  // namespace

@@ -88,6 +88,11 @@ TEST_F(ReplayHtmlTest, ReportsWhatCannotBeReadOrWritten) {
         {dir.string(), PageInput::unreadable, dir.string() + ": is a folder"},
         // Its base64 alone, about 1.07 MB, passes a budget of 1 MB.
         {big, PageInput::too_large, big + ": too large for a page within 1 MB"},
+        // Read, but a line is not JSON: the page would read it otherwise than the tools do.
+        {write("cut.jsonl", "{\"type\":\"header\"}\n{\"type\":\"ti"), PageInput::damaged,
+         (dir / "cut.jsonl").string() + ":2: unterminated string at column 12"},
+        {write("twice.jsonl", "{\"type\":\"header\",\"seed\":1,\"seed\":2}\n"), PageInput::damaged,
+         (dir / "twice.jsonl").string() + ":1: duplicate key \"seed\" at column 27"},
     };
     for (const Case& c : cases) {
         std::string replay = "left over";
@@ -96,6 +101,14 @@ TEST_F(ReplayHtmlTest, ReportsWhatCannotBeReadOrWritten) {
         EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
         EXPECT_TRUE(replay.empty());
     }
+    // A ready explain.jsonl is checked as a replay is.
+    std::string explanations = "left over";
+    std::string refused;
+    const std::string twice = (dir / "twice.jsonl").string();
+    EXPECT_EQ(read_explanations_for_page(twice, 1'000'000, 1, explanations, refused),
+              PageInput::damaged);
+    EXPECT_EQ(refused, twice + ":1: duplicate key \"seed\" at column 27");
+    EXPECT_TRUE(explanations.empty());
     std::string error;
     const std::string page = (dir / "no-such-dir" / "out.html").string();
     EXPECT_FALSE(write_replay_html("{}\n", page, "", error));
@@ -111,9 +124,10 @@ TEST_F(ReplayHtmlTest, ThePageStaysWithinItsBudget) {
         size_t replay_bytes;
     };
     const Case cases[] = {{1, 0}, {1, 1}, {1, 2}, {1, 600'000}, {2, 1'000'000}};
+    // The files are digits: one JSON number, a line the reads let in, of any length.
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.budget_mb << " MB, replay " << c.replay_bytes);
-        const std::string jsonl = write("replay.jsonl", std::string(c.replay_bytes, 'r'));
+        const std::string jsonl = write("replay.jsonl", std::string(c.replay_bytes, '1'));
         std::string replay, error;
         ASSERT_EQ(read_replay_for_page(jsonl, c.budget_mb, replay, error), PageInput::read)
             << error;
@@ -127,7 +141,7 @@ TEST_F(ReplayHtmlTest, ThePageStaysWithinItsBudget) {
         EXPECT_GT(static_cast<int64_t>(fs::file_size(html)), page_budget_bytes(c.budget_mb));
 
         // A ready explain.jsonl is let in up to the room, and refused past it.
-        const std::string ready = write("ready.jsonl", std::string(room, 'e'));
+        const std::string ready = write("ready.jsonl", std::string(room, '2'));
         std::string explanations;
         EXPECT_EQ(read_explanations_for_page(ready, room, c.budget_mb, explanations, error),
                   PageInput::read);

@@ -238,6 +238,70 @@ TEST_F(ViewTool, ThePageStaysWithinItsBudgetAndSaysWhatWasThinned) {
     }
 }
 
+// A line the tools cannot read as JSON would be read otherwise by the page (a key written
+// twice, say, which the page's reader takes the last of): the replay, or a ready explain.jsonl,
+// is refused with its file and line, and no page is written.
+TEST_F(ViewTool, ALineThatIsNotJsonIsRefusedWithItsFileAndLine) {
+    const std::string good = replay_text({10, 0});
+    const std::string header_end = good.substr(0, good.find('\n') + 1);
+    std::string twice = good;
+    twice.insert(twice.find("\"format\":1,") + 11, "\"format\":2,");
+    const std::string replay = (dir / "replay.jsonl").string();
+    const std::string explain = (dir / "explain.jsonl").string();
+    const struct {
+        const char* what;
+        std::string replay;
+        std::string explanations;  // a ready explain.jsonl to embed, or "" for none
+        std::vector<std::string> options;
+        std::string says;
+    } cases[] = {
+        {"a header with a key twice",
+         twice,
+         "",
+         {},
+         replay + ":1: duplicate key \"format\" at column 29"},
+        {"the same, when asked to explain it",
+         twice,
+         "",
+         {"--explain", "0=homing"},
+         replay + ":1: duplicate key \"format\" at column 29"},
+        {"a line that is not JSON",
+         header_end + "not a tick\n" + good.substr(header_end.size()),
+         "",
+         {},
+         replay + ":2: unknown word at column 1"},
+        {"a replay cut in the middle of its last line",
+         good.substr(0, good.size() - 5),
+         "",
+         {},
+         replay + ":3: expected a value at column "},
+        {"explanations with a line cut short",
+         good,
+         "{\"type\":\"seat\",\"seat\":0}\n{\"type\":\"turn\",\"seat\":0,\"ti\n",
+         {"--explanations", explain},
+         explain + ":2: unterminated string at column 28"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / "replay.html");
+        write_bytes(replay, c.replay);
+        if (!c.explanations.empty()) write_bytes(explain, c.explanations);
+        std::vector<std::string> arguments = {replay};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const ToolRun run = view(arguments);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.err.rfind("tamo_view: " + c.says, 0), 0u) << run.err;
+        EXPECT_EQ(lines_with(run.err, "\n"), 1u) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(fs::exists(dir / "replay.html"));
+    }
+    // The good replay gives its page.
+    write_bytes(replay, good);
+    const ToolRun run = view({replay});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(fs::exists(dir / "replay.html"));
+}
+
 TEST_F(ViewTool, AReplayWhosePageAlonePassesTheBudgetIsRefused) {
     const std::string replay = replay_text({0, 0});
     write_bytes((dir / "replay.jsonl").string(), replay + std::string(800'000, ' '));

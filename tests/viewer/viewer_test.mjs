@@ -57,6 +57,28 @@ function makePage(name, text) {
   return html;
 }
 
+// Checks that tamo_view, run with `argv`, refuses `file` (the replay, or the explanations it
+// is given) for a line that is not JSON, naming the file and then `where` ("LINE: problem"),
+// and writes no page.
+function assertRefused(argv, file, where) {
+  const html = path.join(args.work, "refused.html");
+  const run = tamoView(...argv, "-o", html);
+  assert.equal(run.status, 1, run.stderr);
+  assert.ok(run.stderr.startsWith("tamo_view: " + file + ":" + where), run.stderr);
+  assert.equal(fs.existsSync(html), false);
+}
+
+// The page `html` with its embedded block `id` replaced by `text`, as if edited by hand after
+// tamo_view wrote it: tamo_view writes no page of a file with a line that is not JSON, yet a
+// page that holds one must still say what is wrong with it.
+function editedPage(name, html, id, text) {
+  const element = new RegExp(`(<script id="${id}" type="application/octet-stream">)[^<]*`);
+  const base64 = Buffer.from(text, "utf8").toString("base64");
+  const edited = path.join(args.work, name + ".html");
+  fs.writeFileSync(edited, fs.readFileSync(html, "utf8").replace(element, "$1" + base64));
+  return edited;
+}
+
 let browser;
 let context;
 before(async () => {
@@ -280,12 +302,14 @@ test("damaged replays show a clear message", async () => {
     {
       name: "not-a-replay",
       text: "this is not a replay\n",
+      refused: "1: unknown word at column 1",
       fatal: /header \(line 1\).*not valid JSON/,
     },
     { name: "no-header", text: replayLines.slice(1).join("\n") + "\n", fatal: /header \(line 1\)/ },
     {
       name: "cut-mid-line",
       text: replayLines.slice(0, 6).join("\n") + "\n" + cut,
+      refused: "7: ",
       banner: /line 7.*ends in the middle/,
       shown: 5,
     },
@@ -303,7 +327,16 @@ test("damaged replays show a clear message", async () => {
     },
   ];
   for (const c of cases) {
-    const opened = await open(makePage(c.name, c.text));
+    let html;
+    if (c.refused) {
+      const jsonl = path.join(args.work, c.name + ".jsonl");
+      fs.writeFileSync(jsonl, c.text);
+      assertRefused([jsonl], jsonl, c.refused);
+      html = editedPage(c.name, goodPage, "replay-data", c.text);
+    } else {
+      html = makePage(c.name, c.text);
+    }
+    const opened = await open(html);
     const { page } = opened;
     if (c.fatal) {
       assert.equal(await page.isVisible("#fatal"), true, c.name);
@@ -762,7 +795,11 @@ test("damaged explanation lines are skipped with a warning; the rest still shows
   const garbage = path.join(args.work, "garbage.explain.jsonl");
   fs.writeFileSync(garbage, "\u0000\u00ff not explanations </script>\n");
 
-  const opened = await open(makeExplainedPage("damaged", c.ex.replayPath, damaged));
+  // tamo_view refuses the line cut short; a page edited to hold these lines skips them.
+  assertRefused([c.ex.replayPath, "--explanations", damaged], damaged, cut + 1 + ": ");
+  const opened = await open(
+    editedPage("damaged", c.ex.html, "explain-data", lines.join("\n") + "\n"),
+  );
   const { page } = opened;
   const s = await viewerState(page);
   assert.equal(s.count, c.ex.ticks.length);
@@ -779,7 +816,10 @@ test("damaged explanation lines are skipped with a warning; the rest still shows
   assertQuiet(opened);
   await page.close();
 
-  const junk = await open(makeExplainedPage("garbage", c.ex.replayPath, garbage));
+  assertRefused([c.ex.replayPath, "--explanations", garbage], garbage, "1: ");
+  const junk = await open(
+    editedPage("garbage", c.ex.html, "explain-data", fs.readFileSync(garbage, "utf8")),
+  );
   const j = await viewerState(junk.page);
   assert.equal(j.count, c.ex.ticks.length);
   assert.deepEqual(j.explained, [false, false]);

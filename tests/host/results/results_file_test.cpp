@@ -141,7 +141,8 @@ TEST(ResultsFile, TallyReportsWhatItCannotCount) {
         {"cut.jsonl", result_line(cut), "cut.jsonl:1: a game cut short (120 of 300 ticks)", 7},
         {"bad.jsonl", first_line + " x", "bad.jsonl:1: text after the value", 7},
         {"bad.jsonl", "{\"seed\":01" + first_line.substr(9), "bad.jsonl:1: bad number", 7},
-        {"bad.jsonl", "{\"seed\":1,\"seed\":2}", "bad.jsonl:1: field \"seed\" twice", 7},
+        {"bad.jsonl", "{\"seed\":1,\"seed\":2}", "bad.jsonl:1: duplicate key \"seed\" at column 11",
+         7},
         {"bad.jsonl", "{\"a\":\"\\ud800\"}", "bad.jsonl:1: lone high surrogate", 7},
         {"bad.jsonl", "{\"a\":\"\x01\"}", "bad.jsonl:1: control character", 7},
         {"bad.jsonl", "{\"a\":[1,2,3,4,5,6,7,8,9]}", "bad.jsonl:1: too many items in a", 7},
@@ -150,7 +151,7 @@ TEST(ResultsFile, TallyReportsWhatItCannotCount) {
         {"label.jsonl", with_label(0, ""), "label.jsonl:1: a label must be non-empty", 7},
         {"label.jsonl", with_label(1, "old\\u001b]0;x"), "label.jsonl:1: a label must be", 7},
         {"label.jsonl", with_label(1, "old\xC2\x9B"), "label.jsonl:1: a label must be", 7},
-        {"label.jsonl", with_label(1, "\xFF\xFE"), "label.jsonl:1: a label must be", 7},
+        {"label.jsonl", with_label(1, "\xFF\xFE"), "label.jsonl:1: invalid UTF-8 in a string", 7},
         {"copy.jsonl", lines({rescored}),
          "copy.jsonl:1: the same game as good.jsonl:1 (seed 7) "
          "with another result or replay hash: a conflict",
