@@ -78,8 +78,9 @@ std::string summary_text(const MatchReport& report) {
                            g.strikes, g.skills, b.holds, b.misses, b.detours, b.intercepts);
     }
     out += "\nreplay:      " + report.replay_path + "  (hash " + report.replay_hash + ")\n";
-    out += report.html_path.empty() ? "replay page: not written: " + report.html_error + "\n"
-                                    : "replay page: " + report.html_path + "\n";
+    out += report.html_path.empty()
+               ? "replay page: not written: " + terminal_text(report.html_error) + "\n"
+               : "replay page: " + report.html_path + "\n";
     for (int seat = 0; seat < seat_count; ++seat) {
         const TeamReport& team = report.teams[seat];
         out += "seat " + std::to_string(seat) +
