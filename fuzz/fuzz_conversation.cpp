@@ -10,6 +10,7 @@
 
 #include "host/match/conversation.h"
 #include "host/match/match_report.h"
+#include "text/hex.h"
 
 namespace {
 
@@ -80,12 +81,10 @@ void expected_reading(const uint8_t* bytes, size_t size, Reading& reading) {
 }
 
 std::string hex_of(const uint8_t* bytes, size_t count) {
-    static const char digits[] = "0123456789abcdef";
     std::string text;
     for (size_t i = 0; i < count; ++i) {
         if (i > 0) text += ' ';
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
+        append_hex_byte(text, bytes[i]);
     }
     return text;
 }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "text/hex.h"
 #include "text/utf8.h"
 
 void append_json_number(std::string& out, double value) {
@@ -121,10 +122,4 @@ std::string& json_item(JsonArray& array) {
     if (array.has_members) array.out += ',';
     array.has_members = true;
     return array.out;
-}
-
-void append_hex_byte(std::string& out, uint8_t byte) {
-    static constexpr char digits[] = "0123456789abcdef";
-    out += digits[byte >> 4];
-    out += digits[byte & 15];
 }

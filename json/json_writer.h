@@ -39,6 +39,3 @@ JsonArray begin_json_array(std::string& out);  // [
 void end_json_array(JsonArray& array);         // ]
 // The comma before every item but the first; returns `out` for the item.
 std::string& json_item(JsonArray& array);
-
-// Two lowercase hex digits, for JSON escapes, byte dumps and hashes.
-void append_hex_byte(std::string& out, uint8_t byte);

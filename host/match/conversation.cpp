@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "json/json_writer.h"
+#include "text/hex.h"
 
 Conversation start_conversation() {
     Conversation talk;

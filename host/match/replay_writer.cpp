@@ -5,6 +5,7 @@
 #include "host/match/report_json.h"
 #include "json/json_writer.h"
 #include "platform/file.h"
+#include "text/hex.h"
 
 namespace {
 

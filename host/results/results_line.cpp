@@ -4,6 +4,7 @@
 
 #include "json/json_reader.h"
 #include "json/json_writer.h"
+#include "text/hex.h"
 #include "text/utf8.h"
 
 namespace {
@@ -172,9 +173,7 @@ bool read_programs(const JsonValue& line, std::string (&programs)[seat_count],
     if (line.find("programs") == nullptr) return true;
     if (!read_texts(line, "programs", programs, problem)) return false;
     for (const std::string& program : programs) {
-        if (program.size() != 64 ||
-            program.find_first_not_of("0123456789abcdef") != std::string::npos)
-            return refuse(problem, "bad programs");
+        if (program.size() != 64 || !is_lower_hex(program)) return refuse(problem, "bad programs");
     }
     return true;
 }

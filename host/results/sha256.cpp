@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "text/hex.h"
+
 namespace {
 
 constexpr uint32_t round_constants[64] = {
@@ -77,10 +79,9 @@ std::string finish_sha256(Sha256& hash) {
     for (int k = 7; k >= 0; --k)
         hash.block[hash.filled++] = static_cast<unsigned char>(bits >> (8 * k));
     compress(hash.state, hash.block);
-    static constexpr char hex[] = "0123456789abcdef";
     std::string digest;
     for (const uint32_t word : hash.state) {
-        for (int k = 7; k >= 0; --k) digest += hex[word >> (4 * k) & 15];
+        for (int k = 3; k >= 0; --k) append_hex_byte(digest, static_cast<uint8_t>(word >> (8 * k)));
     }
     return digest;
 }
