@@ -1,29 +1,31 @@
 # The layers' boundaries, checked at every build: each folder may include only the folders
 # (or single headers) listed for it, so a lower layer that reaches into a higher one fails
-# to build. Run as: cmake -DSOURCE_DIR=<tree> -P check_layers.cmake
+# to build; and each entry must be used, so that the table stays the map of what depends on
+# what. Run as: cmake -DSOURCE_DIR=<tree> -P check_layers.cmake
 #
 # folder | what its files may include ("dir/" is a folder, anything else one header)
 set(layers
   "link|link/ platform/"
   "nav|link/ nav/"
-  "tactics|link/ tactics/ nav/waypoint.h nav/search_constants.h"
+  "tactics|link/ tactics/ nav/waypoint.h"
   "platform|platform/"
   "text|text/"
   "json|json/ text/"
-  "explain|explain/ json/ link/ nav/ tactics/ text/ platform/file.h"
+  "explain|explain/ json/ link/ nav/ tactics/ platform/file.h"
   "host/game|host/game/ link/"
   "host/match|host/match/ host/game/ json/ link/ tactics/ explain/ platform/ text/"
-  "host/results|host/results/ host/match/ host/game/ json/ link/ text/ platform/file.h"
+  "host/results|host/results/ host/match/ json/ text/ platform/file.h"
   "host/stats|host/stats/"
-  "host/event|host/event/ host/results/ host/stats/ json/ link/ tactics/ text/"
-  "host/run|host/run/ host/event/ host/results/ host/stats/ host/match/ host/game/ link/ tactics/ explain/ viewer/ platform/seat.h platform/process.h text/ platform/file.h"
-  "viewer|viewer/ explain/ json/ link/ tactics/ platform/file.h"
+  "host/event|host/event/ host/results/ host/stats/ json/ tactics/ text/"
+  "host/run|host/run/ host/event/ host/results/ host/stats/ host/match/ explain/ viewer/ platform/seat.h platform/process.h text/"
+  "viewer|viewer/ json/ platform/file.h"
   "apps/agent|link/ tactics/"
   "apps/command_line|apps/command_line/"
-  "apps/decide|apps/decide/ apps/command_line/ explain/ json/ link/ nav/waypoint.h nav/search_constants.h tactics/ platform/ text/"
-  "apps/view|apps/view/ apps/command_line/ viewer/ explain/ json/ link/ tactics/ nav/waypoint.h nav/search_constants.h text/ platform/file.h"
-  "apps/match|apps/match/ apps/command_line/ host/run/ host/event/ host/results/ host/stats/ host/match/ host/game/ link/ tactics/ platform/ text/")
+  "apps/decide|apps/decide/ apps/command_line/ explain/ json/ link/ tactics/ platform/"
+  "apps/view|apps/view/ apps/command_line/ viewer/ explain/ text/ platform/file.h"
+  "apps/match|apps/match/ apps/command_line/ host/run/ host/results/ host/match/ platform/")
 
+cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 set(problems "")
 foreach(layer IN LISTS layers)
   string(REPLACE "|" ";" parts "${layer}")
@@ -31,6 +33,7 @@ foreach(layer IN LISTS layers)
   list(GET parts 1 allowed)
   string(REPLACE " " ";" allowed "${allowed}")
   file(GLOB_RECURSE sources "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  set(used "")
   foreach(source IN LISTS sources)
     file(STRINGS "${source}" includes REGEX "^#include \"")
     foreach(line IN LISTS includes)
@@ -40,6 +43,7 @@ foreach(layer IN LISTS layers)
         string(FIND "${included}" "${entry}" at)
         if(at EQUAL 0 AND (entry MATCHES "/$" OR included STREQUAL entry))
           set(ok TRUE)
+          list(APPEND used "${entry}")
         endif()
       endforeach()
       if(NOT ok)
@@ -48,7 +52,12 @@ foreach(layer IN LISTS layers)
       endif()
     endforeach()
   endforeach()
+  foreach(entry IN LISTS allowed)
+    if(NOT entry IN_LIST used)
+      string(APPEND problems "  ${folder}/ may see ${entry}, which none of its files includes\n")
+    endif()
+  endforeach()
 endforeach()
 if(problems)
-  message(FATAL_ERROR "layer boundaries crossed:\n${problems}")
+  message(FATAL_ERROR "the layers' table and the includes disagree:\n${problems}")
 endif()
