@@ -35,7 +35,7 @@ void stop_run(int signal) {
 int main(int argc, char** argv) {
     RunRequest request = default_run_request();
     std::string problem;
-    const Parsed parsed = parse_match_command_line(argc, argv, request, problem);
+    const Parsed parsed = read_match_command_line(argc, argv, request, problem);
     if (parsed != Parsed::ok) return report_command_line(match_command_line, parsed, problem);
     const SprtSettings* sprt = request.run.has_sprt ? &request.run.sprt : nullptr;
     if (!request.tally.empty()) return tally_command(request.tally, request.run.json, sprt);

@@ -220,7 +220,7 @@ const CommandLine match_command_line{
     "replay.html and each agent's states, commands and standard error into DIR.",
     options_table, static_cast<int>(std::size(options_table))};
 
-Parsed parse_match_command_line(int argc, char** argv, RunRequest& request, std::string& problem) {
+Parsed read_match_command_line(int argc, char** argv, RunRequest& request, std::string& problem) {
     std::vector<std::string> operands;
     const Parsed parsed =
         parse_command_line(match_command_line, argc, argv, &request, operands, problem);

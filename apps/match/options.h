@@ -12,4 +12,4 @@ extern const CommandLine match_command_line;
 
 // Reads argv into `request` through the table; ok, help, or bad with the problem. Operands
 // are refused: tamo_match takes none.
-Parsed parse_match_command_line(int argc, char** argv, RunRequest& request, std::string& problem);
+Parsed read_match_command_line(int argc, char** argv, RunRequest& request, std::string& problem);

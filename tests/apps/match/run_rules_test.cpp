@@ -47,8 +47,8 @@ class RunRules : public ::testing::Test {
             argv.push_back(word.data());
         }
         Completed c{Parsed::bad, false, {}, default_run_request()};
-        c.parsed = parse_match_command_line(static_cast<int>(argv.size()), argv.data(), c.request,
-                                            c.problem);
+        c.parsed = read_match_command_line(static_cast<int>(argv.size()), argv.data(), c.request,
+                                           c.problem);
         if (c.parsed == Parsed::ok) c.complete = complete_run(c.request, programs, c.problem);
         return c;
     }
