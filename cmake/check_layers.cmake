@@ -10,15 +10,15 @@ set(layers
   "platform|platform/"
   "text|text/"
   "json|json/ link/ text/"
-  "explain|explain/ json/ link/ nav/ tactics/ text/ platform/file.h"
+  "explain|explain/ json/ link/ nav/ tactics/ text/ platform/file.h platform/path.h"
   "host/game|host/game/ link/"
   "host/match|host/match/ host/game/ json/ link/ tactics/ explain/ platform/ text/"
-  "host/series|host/series/ host/match/ host/game/ json/ link/ tactics/ explain/ viewer/ platform/seat.h text/ platform/file.h"
+  "host/series|host/series/ host/match/ host/game/ json/ link/ tactics/ explain/ viewer/ platform/seat.h text/ platform/file.h platform/path.h"
   "viewer|viewer/ explain/ json/ link/ tactics/ platform/file.h"
-  "apps/agent|link/ tactics/"
+  "apps/agent|link/ tactics/ platform/arguments.h"
   "apps/command_line|apps/command_line/"
   "apps/decide|apps/decide/ apps/command_line/ explain/ json/ link/ nav/waypoint.h nav/search_constants.h tactics/ platform/ text/"
-  "apps/view|apps/view/ apps/command_line/ viewer/ explain/ json/ link/ tactics/ nav/waypoint.h nav/search_constants.h text/ platform/file.h"
+  "apps/view|apps/view/ apps/command_line/ viewer/ explain/ json/ link/ tactics/ nav/waypoint.h nav/search_constants.h text/ platform/file.h platform/arguments.h platform/path.h"
   "apps/match|apps/match/ apps/command_line/ host/match/ host/game/ host/series/ json/ link/ tactics/ explain/ platform/ text/")
 
 set(problems "")

@@ -19,6 +19,7 @@
 #include "apps/command_line/command_line.h"
 #include "apps/decide/command_json.h"
 #include "explain/explain_json.h"
+#include "platform/arguments.h"
 #include "platform/file.h"
 #include "platform/process.h"
 
@@ -163,7 +164,8 @@ int replay(std::FILE* in, const char* in_name, const Options& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int utf8_main(int argc, char** argv) {
+    platform::use_utf8_console();
     Options options;
     std::vector<std::string> operands;
     std::string problem;

@@ -21,6 +21,8 @@
 #include "host/match/sha256.h"
 #include "host/series/play_series.h"
 #include "host/series/tally_files.h"
+#include "platform/arguments.h"
+#include "platform/path.h"
 #include "platform/process.h"
 #include "platform/seat.h"
 #include "text/terminal_text.h"
@@ -253,9 +255,9 @@ const CommandLine command_line{
 
 // Our agents are built beside us: bin/homing/tamo_agent and bin/chase/tamo_agent.
 std::string default_agent(const char* argv0, Edition edition) {
-    return (fs::path(argv0).parent_path() / edition_name(edition) /
-            (std::string("tamo_agent") + platform::executable_suffix))
-        .string();
+    return platform::path_to_utf8(platform::path_from_utf8(argv0).parent_path() /
+                                  edition_name(edition) /
+                                  (std::string("tamo_agent") + platform::executable_suffix));
 }
 
 // An agent program that is one of our builds beside us runs that edition.
@@ -263,7 +265,9 @@ std::optional<Edition> built_edition(const char* argv0, const std::string& agent
     for (int32_t e = 0; e < edition_count; ++e) {
         const Edition edition = static_cast<Edition>(e);
         std::error_code failed;
-        if (fs::equivalent(agent, default_agent(argv0, edition), failed)) return edition;
+        if (fs::equivalent(platform::path_from_utf8(agent),
+                           platform::path_from_utf8(default_agent(argv0, edition)), failed))
+            return edition;
     }
     return std::nullopt;
 }
@@ -385,7 +389,8 @@ int processor_count() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int utf8_main(int argc, char** argv) {
+    platform::use_utf8_console();
     Options options;
     options.run.jobs = processor_count();
     options.run.match.out_dir = "tamo-match";

@@ -1,7 +1,8 @@
 #include "host/match/series_plan.h"
 
-#include <filesystem>
 #include <utility>
+
+#include "platform/path.h"
 
 SeriesGame series_game(const MatchSettings& base, int k, int games) {
     SeriesGame game{base, k % 2, k < games - games % 2};
@@ -11,7 +12,7 @@ SeriesGame series_game(const MatchSettings& base, int k, int games) {
         std::swap(game.settings.editions[0], game.settings.editions[1]);
         std::swap(game.settings.labels[0], game.settings.labels[1]);
     }
-    game.settings.out_dir =
-        (std::filesystem::path(base.out_dir) / ("game-" + std::to_string(k + 1))).string();
+    game.settings.out_dir = platform::path_to_utf8(platform::path_from_utf8(base.out_dir) /
+                                                   ("game-" + std::to_string(k + 1)));
     return game;
 }

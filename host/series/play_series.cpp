@@ -17,6 +17,7 @@
 #include "host/series/results_files.h"
 #include "host/series/series_output.h"
 #include "host/series/tally_files.h"
+#include "platform/path.h"
 #include "text/terminal_text.h"
 #include "viewer/tournament_html.h"
 
@@ -61,9 +62,10 @@ SeriesGame plan_game(const Run& run, int64_t g) {
         base.labels[seat] = agent.label_given ? agent.label : std::string();
     }
     SeriesGame game = series_game(base, e.k, s.games);
-    game.settings.out_dir =
-        run.series ? (fs::path(s.match.out_dir) / ("game-" + std::to_string(g + 1))).string()
-                   : s.match.out_dir;
+    game.settings.out_dir = run.series
+                                ? platform::path_to_utf8(platform::path_from_utf8(s.match.out_dir) /
+                                                         ("game-" + std::to_string(g + 1)))
+                                : s.match.out_dir;
     return game;
 }
 
@@ -158,7 +160,9 @@ bool record_game(Run& run, int64_t g, const SeriesGame& planned, const MatchRepo
         const EventGame e =
             event_game(static_cast<int32_t>(run.pairings.size()), run.settings.games, g);
         run.replays[e.pairing].emplace_back(
-            g, fs::relative(report.html_path, run.settings.match.out_dir).generic_string());
+            g, platform::generic_path_to_utf8(
+                   fs::relative(platform::path_from_utf8(report.html_path),
+                                platform::path_from_utf8(run.settings.match.out_dir))));
     }
     return true;
 }
@@ -238,7 +242,8 @@ void play_games(Run& run) {
 bool read_held_games(Run& run) {
     run.tally.report = print_problem;
     std::error_code failed;
-    if (run.series && fs::exists(fs::symlink_status(run.results_path, failed))) {
+    if (run.series &&
+        fs::exists(fs::symlink_status(platform::path_from_utf8(run.results_path), failed))) {
         run.results_lines = read_results_file(run.results_path, run.tally);
     } else {
         begin_tally_source(run.tally, run.results_path);
@@ -292,7 +297,8 @@ void print_results(Run& run, const std::vector<MatchReport>& reports) {
     }
     const EventResults event = event_so_far(run);
     const std::string json = event_json(event);
-    const std::string page = (fs::path(s.match.out_dir) / "tournament.html").string();
+    const std::string page =
+        platform::path_to_utf8(platform::path_from_utf8(s.match.out_dir) / "tournament.html");
     std::string error;
     const bool written = write_tournament_html(json, page, error);
     if (s.json) {
@@ -310,8 +316,10 @@ void print_results(Run& run, const std::vector<MatchReport>& reports) {
 int play_series(const SeriesSettings& settings) {
     const bool series = settings.games > 1 || settings.format != EventFormat::series;
     const std::string results_path =
-        settings.results.empty() ? (fs::path(settings.match.out_dir) / "results.jsonl").string()
-                                 : settings.results;
+        settings.results.empty()
+            ? platform::path_to_utf8(platform::path_from_utf8(settings.match.out_dir) /
+                                     "results.jsonl")
+            : settings.results;
     Run run{settings, series, results_path, settings.has_sprt ? &settings.sprt : nullptr,
             event_pairings(settings.format, static_cast<int32_t>(settings.agents.size()))};
     run.planned = event_game_count(static_cast<int32_t>(run.pairings.size()), settings.games);

@@ -8,18 +8,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cwchar>
 #include <new>
+#include <string>
 
 #include "platform/win/process_internal.h"
+#include "platform/win/unicode.h"
 
 namespace platform {
-
-Result narrow_argument(const ArgChar* argument, char* narrow, size_t capacity) {
-    size_t converted = 0;
-    return wcstombs_s(&converted, narrow, capacity, argument, _TRUNCATE) == 0 ? Result::ok
-                                                                              : Result::failed;
-}
 
 void write_error_line(const char*, const char* gbk) {
     std::fputs(gbk, stderr);
@@ -42,53 +37,38 @@ bool standard_output_is_terminal() {
 
 namespace {
 
-constexpr int max_path_length = 1024;
+// The longest command line CreateProcessW takes, its terminator included.
+constexpr size_t max_command_line = 32768;
 
-// UTF-8 to UTF-16 into a fixed buffer; false when it does not fit.
-bool widen(const char* text, wchar_t (&wide)[max_path_length]) {
-    return MultiByteToWideChar(CP_UTF8, 0, text, -1, wide, max_path_length) > 0;
-}
-
-// Appends one argument to a command line, quoted by the rules the C runtime parses with.
-bool append_argument(wchar_t* line, size_t capacity, const wchar_t* argument) {
-    size_t at = wcslen(line);
-    auto put = [&](wchar_t c) {
-        if (at + 1 >= capacity) return false;
-        line[at++] = c;
-        line[at] = L'\0';
-        return true;
-    };
-    if (at > 0 && !put(L' ')) return false;
-    if (!put(L'"')) return false;
+// Appends one argument (UTF-8) to a command line, quoted by the rules the C runtime parses
+// with; false when it is not UTF-8.
+bool append_argument(std::wstring& line, const char* argument) {
+    std::wstring wide;
+    if (!widen(argument, wide)) return false;
+    if (!line.empty()) line += L' ';
+    line += L'"';
     size_t backslashes = 0;
-    for (const wchar_t* c = argument; *c != L'\0'; ++c) {
-        if (*c == L'\\') {
+    for (const wchar_t c : wide) {
+        if (c == L'\\') {
             ++backslashes;
-            if (!put(L'\\')) return false;
+            line += L'\\';
             continue;
         }
-        if (*c == L'"') {
-            for (size_t i = 0; i < backslashes + 1; ++i)
-                if (!put(L'\\')) return false;
-        }
+        if (c == L'"') line.append(backslashes + 1, L'\\');
         backslashes = 0;
-        if (!put(*c)) return false;
+        line += c;
     }
-    for (size_t i = 0; i < backslashes; ++i)
-        if (!put(L'\\')) return false;
-    return put(L'"');
+    line.append(backslashes, L'\\');
+    line += L'"';
+    return true;
 }
 
 // An inheritable handle on `path`, or on the null device when it is null.
 HANDLE open_inheritable(const char* path, bool for_writing) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    wchar_t wide[max_path_length];
-    if (path == nullptr) {
-        std::wcscpy(wide, L"NUL");
-    } else if (!widen(path, wide)) {
-        return INVALID_HANDLE_VALUE;
-    }
-    return CreateFileW(wide, for_writing ? GENERIC_WRITE : GENERIC_READ,
+    std::wstring wide = L"NUL";
+    if (path != nullptr && !widen(path, wide)) return INVALID_HANDLE_VALUE;
+    return CreateFileW(wide.c_str(), for_writing ? GENERIC_WRITE : GENERIC_READ,
                        FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                        for_writing && path != nullptr ? CREATE_ALWAYS : OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -133,7 +113,7 @@ HANDLE open_error_stream(const char* stderr_path, bool capture_errors, HANDLE& e
 
 // Creates the process suspended with exactly `handles` inherited (all inheritable and
 // distinct), so that it gets no other handle of ours, whatever another thread opens.
-bool create_suspended(wchar_t* application, wchar_t* line, HANDLE (&handles)[3],
+bool create_suspended(const wchar_t* application, wchar_t* line, HANDLE (&handles)[3],
                       PROCESS_INFORMATION& info) {
     alignas(16) unsigned char storage[256];
     SIZE_T size = 0;
@@ -189,14 +169,12 @@ Result start_in_job(const char* program, const char* const* args, int arg_count,
                     bool capture_errors, const JobLimits& limits, Process*& process) {
     process = nullptr;
     if (arg_count < 0 || arg_count > max_process_args) return Result::failed;
-    wchar_t line[8192];  // writable: CreateProcessW may change the command line in place
-    wchar_t wide[max_path_length];
-    line[0] = L'\0';
-    if (!widen(program, wide) || !append_argument(line, 8192, wide)) return Result::failed;
+    std::wstring application;
+    std::wstring line;  // writable: CreateProcessW may change the command line in place
+    if (!widen(program, application) || !append_argument(line, program)) return Result::failed;
     for (int i = 0; i < arg_count; ++i)
-        if (!widen(args[i], wide) || !append_argument(line, 8192, wide)) return Result::failed;
-    wchar_t application[max_path_length];
-    widen(program, application);
+        if (!append_argument(line, args[i])) return Result::failed;
+    if (line.size() >= max_command_line) return Result::failed;
     Process* started = new (std::nothrow) Process{nullptr, nullptr, nullptr, false, 0, 0};
     if (started == nullptr) return Result::failed;
 
@@ -213,7 +191,8 @@ Result start_in_job(const char* program, const char* const* args, int arg_count,
     bool handles_ready = true;
     for (HANDLE handle : handles) handles_ready = handles_ready && handle != INVALID_HANDLE_VALUE;
     PROCESS_INFORMATION info{};
-    const bool launched = handles_ready && create_suspended(application, line, handles, info);
+    const bool launched =
+        handles_ready && create_suspended(application.c_str(), line.data(), handles, info);
     for (HANDLE& handle : handles) close_if_open(handle);
     if (!launched) {
         close_if_open(errors_read);
