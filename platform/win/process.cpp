@@ -111,10 +111,17 @@ HANDLE open_error_stream(const char* stderr_path, bool capture_errors, HANDLE& e
     return copy;
 }
 
+// Under Wine a child is now and then lost in its own start, before one instruction of its
+// program has run: something already lies where Wine maps a page of its own into the new
+// address space ("failed to map the shared user data", which the child prints), the child
+// ends, and CreateProcessW fails with ERROR_INTERNAL_ERROR. Nothing of the program has
+// happened yet, so the start is made again; Windows never fails a start so.
+constexpr int start_attempts = 4;
+
 // Creates the process suspended with exactly `handles` inherited (all inheritable and
 // distinct), so that it gets no other handle of ours, whatever another thread opens.
-bool create_suspended(const wchar_t* application, wchar_t* line, HANDLE (&handles)[3],
-                      PROCESS_INFORMATION& info) {
+bool create_suspended(const std::wstring& application, const std::wstring& line,
+                      HANDLE (&handles)[3], PROCESS_INFORMATION& info) {
     alignas(16) unsigned char storage[256];
     SIZE_T size = 0;
     InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
@@ -128,12 +135,17 @@ bool create_suspended(const wchar_t* application, wchar_t* line, HANDLE (&handle
     startup.StartupInfo.hStdOutput = handles[1];
     startup.StartupInfo.hStdError = handles[2];
     startup.lpAttributeList = attributes;
-    const bool created =
-        UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles,
-                                  sizeof handles, nullptr, nullptr) &&
-        CreateProcessW(application, line, nullptr, nullptr, TRUE,
-                       CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr,
-                       nullptr, &startup.StartupInfo, &info);
+    bool created = UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                             handles, sizeof handles, nullptr, nullptr) != 0;
+    bool lost_in_start = created;
+    for (int attempt = 0; lost_in_start && attempt < start_attempts; ++attempt) {
+        // Writable, and fresh for each attempt: CreateProcessW may change it in place.
+        std::wstring writable = line;
+        created = CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, TRUE,
+                                 CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT,
+                                 nullptr, nullptr, &startup.StartupInfo, &info) != 0;
+        lost_in_start = !created && GetLastError() == ERROR_INTERNAL_ERROR;
+    }
     DeleteProcThreadAttributeList(attributes);
     return created;
 }
@@ -170,7 +182,7 @@ Result start_in_job(const char* program, const char* const* args, int arg_count,
     process = nullptr;
     if (arg_count < 0 || arg_count > max_process_args) return Result::failed;
     std::wstring application;
-    std::wstring line;  // writable: CreateProcessW may change the command line in place
+    std::wstring line;
     if (!widen(program, application) || !append_argument(line, program)) return Result::failed;
     for (int i = 0; i < arg_count; ++i)
         if (!append_argument(line, args[i])) return Result::failed;
@@ -191,8 +203,7 @@ Result start_in_job(const char* program, const char* const* args, int arg_count,
     bool handles_ready = true;
     for (HANDLE handle : handles) handles_ready = handles_ready && handle != INVALID_HANDLE_VALUE;
     PROCESS_INFORMATION info{};
-    const bool launched =
-        handles_ready && create_suspended(application.c_str(), line.data(), handles, info);
+    const bool launched = handles_ready && create_suspended(application, line, handles, info);
     for (HANDLE& handle : handles) close_if_open(handle);
     if (!launched) {
         close_if_open(errors_read);
