@@ -11,18 +11,18 @@ set(layers
   "platform|platform/"
   "text|text/"
   "json|json/ text/"
-  "explain|explain/ json/ link/ nav/ tactics/ platform/file.h"
+  "explain|explain/ json/ link/ nav/ tactics/ platform/file.h platform/path.h"
   "host/game|host/game/ link/"
   "host/match|host/match/ host/game/ json/ link/ tactics/ explain/ platform/ text/"
-  "host/results|host/results/ host/match/ json/ text/ platform/file.h"
+  "host/results|host/results/ host/match/ json/ text/ platform/file.h platform/path.h"
   "host/stats|host/stats/"
   "host/event|host/event/ host/results/ host/stats/ json/ tactics/ text/"
-  "host/run|host/run/ host/event/ host/results/ host/stats/ host/match/ explain/ viewer/ platform/seat.h platform/process.h text/"
+  "host/run|host/run/ host/event/ host/results/ host/stats/ host/match/ explain/ viewer/ platform/seat.h platform/process.h text/ platform/path.h"
   "viewer|viewer/ json/ platform/file.h"
-  "apps/agent|link/ tactics/"
+  "apps/agent|link/ tactics/ platform/arguments.h"
   "apps/command_line|apps/command_line/"
   "apps/decide|apps/decide/ apps/command_line/ explain/ json/ link/ tactics/ platform/"
-  "apps/view|apps/view/ apps/command_line/ viewer/ explain/ text/ platform/file.h"
+  "apps/view|apps/view/ apps/command_line/ viewer/ explain/ text/ platform/file.h platform/arguments.h platform/path.h"
   "apps/match|apps/match/ apps/command_line/ host/run/ host/results/ host/match/ platform/")
 
 cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)

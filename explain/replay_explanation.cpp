@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
 #include <limits>
 
 #include "json/json_reader.h"
 #include "platform/file.h"
-
-namespace fs = std::filesystem;
+#include "platform/path.h"
 
 namespace {
 
@@ -133,7 +131,8 @@ bool open_seat(const std::string& folder, const JsonValue* team, int64_t sent, O
         if (!seat.commands.f) report.commands_note = "command stream not read: " + problem;
     }
     const int64_t held = records_in(seat.states.f);
-    seat.streams = SeatStreams{seat.states.f, seat.commands.f, (fs::path(folder) / states).string(),
+    seat.streams = SeatStreams{seat.states.f, seat.commands.f,
+                               platform::path_to_utf8(platform::path_from_utf8(folder) / states),
                                sent >= 0 ? sent : held, sent >= 0};
     seat.share_records = std::min(seat.streams.records_to_read, held);
     return true;
@@ -163,7 +162,8 @@ bool explain_replay(const std::string& replay_path,
 
     const JsonValue& teams = *header.find("teams");
     const bool any_named = editions[0] || editions[1];
-    const std::string folder = fs::path(replay_path).parent_path().string();
+    const std::string folder =
+        platform::path_to_utf8(platform::path_from_utf8(replay_path).parent_path());
     OpenSeat open[replay_seat_count];
     bool opened[replay_seat_count] = {};
     double all_records = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/process.h"
 #include "platform/shared_block.h"
 
 namespace {
@@ -46,11 +47,12 @@ bool receive_whole(Agent& agent, void* buffer, int size) {
     return true;
 }
 
-// argv[1] as the narrow match id, when it is the only argument and a valid id.
-bool take_match_id(int argc, const platform::ArgChar* const* argv,
-                   char (&match_id)[max_match_id_length + 1]) {
-    return argc == 2 && is_valid_match_id(argv[1]) &&
-           platform::narrow_argument(argv[1], match_id, sizeof match_id) == platform::Result::ok;
+// argv[1] as the match id, when it is the only argument and a valid id (ASCII, so UTF-8 and
+// the UTF-16 the Windows command line came in agree on it character for character).
+bool take_match_id(int argc, const char* const* argv, char (&match_id)[max_match_id_length + 1]) {
+    if (argc != 2 || !is_valid_match_id(argv[1])) return false;
+    std::memcpy(match_id, argv[1], std::strlen(argv[1]) + 1);
+    return true;
 }
 
 }  // namespace
@@ -114,7 +116,7 @@ void turn_loop(void* context) {
     }
 }
 
-int run_agent(int argc, const platform::ArgChar* const* argv, DecideFn decide) {
+int run_agent(int argc, const char* const* argv, DecideFn decide) {
     Agent& agent = the_agent;
     char match_id[max_match_id_length + 1];
     if (!take_match_id(argc, argv, match_id) || !connect_host(agent, match_id)) {

@@ -7,7 +7,6 @@
 
 #include "link/turn.h"
 #include "platform/pipe.h"
-#include "platform/process.h"
 #include "platform/thread.h"
 
 // The agent's one set of records: the pipe, written by the main thread before the decision
@@ -26,11 +25,12 @@ struct Agent {
 };
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-// The program's whole body. argv[1] is the match id; exactly one argument is required.
-// Returns 0 when there is no host to play for; otherwise ends the process itself with 0.
-int run_agent(int argc, const platform::ArgChar* const* argv, DecideFn decide);
+// The program's whole body, with its arguments in UTF-8 (platform/arguments.h). argv[1] is the
+// match id; exactly one argument is required. Returns 0 when there is no host to play for;
+// otherwise ends the process itself with 0.
+int run_agent(int argc, const char* const* argv, DecideFn decide);
 
-// Opens the host's pipe for the (narrowed, valid) match id. False when it cannot be opened.
+// Opens the host's pipe for the (valid) match id. False when it cannot be opened.
 bool connect_host(Agent& agent, const char* match_id);
 
 // Greeting, then the registration record. Nothing is read from the host.

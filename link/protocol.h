@@ -114,8 +114,7 @@ constexpr uint8_t signal_end = 'E';
 
 // A match id names a pipe and a shared-memory object, so only 1 to 85 letters, digits, '-'
 // and '_' are accepted: nothing in it can reach a path separator or another namespace.
-// Templated on the character type: the agent checks its command line as it came (UTF-16 on
-// Windows) before anything narrows it.
+// Templated on the character type, so that an id in UTF-16 is held to the same rule.
 constexpr int max_match_id_length = 85;
 
 template <typename Char>

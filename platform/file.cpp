@@ -1,4 +1,5 @@
-// The parts of platform/file.h that are the same on both platforms.
+// The parts of platform/file.h that are the same on both platforms: names, whole reads and the
+// replacement, over each backend's own calls.
 #include "platform/file.h"
 
 #include <cstdio>
@@ -80,6 +81,55 @@ bool read_regular_file(const std::string& path, uint64_t max_bytes, std::string&
                  : path + ": larger than " + std::to_string(max_bytes) + " bytes";
     bytes.clear();
     return false;
+}
+
+bool begin_replacing(const std::string& path, FileReplacement& replacement, std::string& error) {
+    replacement = FileReplacement{};
+    if (!usable_path(path, error)) return false;
+    // Refused now rather than after the whole file is written.
+    if (const char* kind = kind_never_replaced(path)) {
+        error = path_error(path, kind);
+        return false;
+    }
+    // Taken names are skipped; anything else that fails would fail again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temporary = temporary_name_beside(path);
+        bool taken = false;
+        replacement.file = create_new_file(temporary, path, taken, error);
+        if (taken) continue;
+        if (replacement.file == nullptr) return false;
+        replacement.temporary = temporary;
+        replacement.path = path;
+        return true;
+    }
+    error = path_error(path, "no free temporary name beside it");
+    return false;
+}
+
+bool finish_replacing(FileReplacement& replacement, std::string& error) {
+    if (replacement.file == nullptr) {
+        error = path_error(replacement.path, "no replacement under way");
+        return false;
+    }
+    const bool written = std::ferror(replacement.file) == 0;
+    const bool closed = std::fclose(replacement.file) == 0;
+    replacement.file = nullptr;
+    bool done = written && closed;
+    if (!done) {
+        error = path_error(replacement.temporary, "could not be written");
+    } else {
+        done = move_over(replacement.temporary, replacement.path, error);
+    }
+    if (!done) remove_file(replacement.temporary);
+    replacement.temporary.clear();
+    return done;
+}
+
+void abandon_replacing(FileReplacement& replacement) {
+    if (replacement.file != nullptr) std::fclose(replacement.file);
+    if (!replacement.temporary.empty()) remove_file(replacement.temporary);
+    replacement.file = nullptr;
+    replacement.temporary.clear();
 }
 
 }  // namespace platform

@@ -47,4 +47,19 @@ bool begin_replacing(const std::string& path, FileReplacement& replacement, std:
 bool finish_replacing(FileReplacement& replacement, std::string& error);
 void abandon_replacing(FileReplacement& replacement);
 
+// A whole file put in place through a replacement: `write(file)` writes the contents and says
+// whether every write went. False with the reason in `error` ("PATH: cannot be written" when
+// `write` failed), `path` left as it was.
+template <typename Write>
+bool write_replacing(const std::string& path, Write&& write, std::string& error) {
+    FileReplacement replacement;
+    if (!begin_replacing(path, replacement, error)) return false;
+    if (!write(replacement.file)) {
+        abandon_replacing(replacement);
+        error = path + ": cannot be written";
+        return false;
+    }
+    return finish_replacing(replacement, error);
+}
+
 }  // namespace platform

@@ -1,25 +1,17 @@
-// Processes: the command line our own process was given, its standard error, and the child
-// processes a host starts.
+// Processes: our own process's standard streams, and the child processes a host starts. (The
+// command line our own process was given is platform/arguments.h's.)
 #pragma once
-
-#include <cstddef>
 
 #include "platform/result.h"
 
 namespace platform {
 
-// The command line's characters: UTF-16 from wmain on Windows, bytes on Linux.
+// What a program's file name ends in.
 #ifdef _WIN32
-using ArgChar = wchar_t;
 constexpr const char* executable_suffix = ".exe";
 #else
-using ArgChar = char;
 constexpr const char* executable_suffix = "";
 #endif
-
-// One argument in narrow characters (Windows: the default locale's multibyte encoding),
-// terminated. failed when it does not fit `capacity` bytes or cannot be converted.
-Result narrow_argument(const ArgChar* argument, char* narrow, size_t capacity);
 
 // Writes one line on standard error in the console's encoding (GBK bytes on Windows, UTF-8
 // on Linux), ends it and flushes the stream.

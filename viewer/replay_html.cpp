@@ -99,17 +99,12 @@ bool write_replay_html(std::string_view replay, const std::string& html_path,
     const std::size_t explain_at = page.find(viewer_explain_marker, replay_end);
     const std::size_t explain_end = explain_at + sizeof(viewer_explain_marker) - 1;
 
-    platform::FileReplacement replacement;
-    if (!platform::begin_replacing(html_path, replacement, error)) return false;
-    std::FILE* out = replacement.file;
-    const bool written = write_text(out, page.substr(0, replay_at)) && write_base64(out, replay) &&
-                         write_text(out, page.substr(replay_end, explain_at - replay_end)) &&
-                         write_base64(out, explanations) &&
-                         write_text(out, page.substr(explain_end));
-    if (!written) {
-        platform::abandon_replacing(replacement);
-        error = html_path + ": cannot be written";
-        return false;
-    }
-    return platform::finish_replacing(replacement, error);
+    return platform::write_replacing(
+        html_path,
+        [&](std::FILE* out) {
+            return write_text(out, page.substr(0, replay_at)) && write_base64(out, replay) &&
+                   write_text(out, page.substr(replay_end, explain_at - replay_end)) &&
+                   write_base64(out, explanations) && write_text(out, page.substr(explain_end));
+        },
+        error);
 }

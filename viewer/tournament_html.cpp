@@ -15,16 +15,12 @@ bool write_tournament_html(const std::string& json, const std::string& html_path
     const std::string_view before = page.substr(0, data_at);
     const std::string_view after = page.substr(data_at + sizeof tournament_data_marker - 1);
 
-    platform::FileReplacement replacement;
-    if (!platform::begin_replacing(html_path, replacement, error)) return false;
-    std::FILE* out = replacement.file;
-    const bool written = std::fwrite(before.data(), 1, before.size(), out) == before.size() &&
-                         write_base64(out, json) &&
-                         std::fwrite(after.data(), 1, after.size(), out) == after.size();
-    if (!written) {
-        platform::abandon_replacing(replacement);
-        error = html_path + ": cannot be written";
-        return false;
-    }
-    return platform::finish_replacing(replacement, error);
+    return platform::write_replacing(
+        html_path,
+        [&](std::FILE* out) {
+            return std::fwrite(before.data(), 1, before.size(), out) == before.size() &&
+                   write_base64(out, json) &&
+                   std::fwrite(after.data(), 1, after.size(), out) == after.size();
+        },
+        error);
 }

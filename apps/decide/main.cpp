@@ -17,6 +17,7 @@
 #include "apps/decide/command_json.h"
 #include "apps/decide/options.h"
 #include "explain/explain_json.h"
+#include "platform/arguments.h"
 #include "platform/file.h"
 #include "platform/process.h"
 
@@ -97,7 +98,8 @@ int replay(std::FILE* in, const char* in_name, const DecideOptions& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int utf8_main(int argc, char** argv) {
+    platform::use_utf8_console();
     DecideOptions options;
     std::string problem;
     const Parsed parsed = read_decide_command_line(argc, argv, options, problem);

@@ -8,13 +8,14 @@
 // by SIGTERM at once (the match so far is recorded and its agents are ended).
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "apps/match/options.h"
 #include "host/match/match_runner.h"
 #include "host/run/play_event.h"
 #include "host/run/tally_command.h"
+#include "platform/arguments.h"
+#include "platform/path.h"
 #include "platform/process.h"
 
 namespace {
@@ -32,14 +33,16 @@ void stop_run(int signal) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int utf8_main(int argc, char** argv) {
+    platform::use_utf8_console();
     RunRequest request = default_run_request();
     std::string problem;
     const Parsed parsed = read_match_command_line(argc, argv, request, problem);
     if (parsed != Parsed::ok) return report_command_line(match_command_line, parsed, problem);
     const SprtSettings* sprt = request.run.has_sprt ? &request.run.sprt : nullptr;
     if (!request.tally.empty()) return tally_command(request.tally, request.run.json, sprt);
-    const std::string programs_dir = std::filesystem::path(argv[0]).parent_path().string();
+    const std::string programs_dir =
+        platform::path_to_utf8(platform::path_from_utf8(argv[0]).parent_path());
     if (!complete_run(request, programs_dir, problem))
         return report_command_line(match_command_line, Parsed::bad, problem);
     if (!choose_sandbox(request)) return 1;

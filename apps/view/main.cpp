@@ -10,7 +10,9 @@
 
 #include "apps/view/options.h"
 #include "explain/replay_explanation.h"
+#include "platform/arguments.h"
 #include "platform/file.h"
+#include "platform/path.h"
 #include "text/terminal_text.h"
 #include "viewer/replay_html.h"
 
@@ -100,23 +102,21 @@ bool explain(const ViewOptions& options,
 // Written whole, then put in place: a link standing at `path` is replaced, not written
 // through.
 bool save(const std::string& path, const std::string& bytes) {
-    platform::FileReplacement replacement;
     std::string error;
-    bool saved = platform::begin_replacing(path, replacement, error);
-    if (saved && std::fwrite(bytes.data(), 1, bytes.size(), replacement.file) != bytes.size()) {
-        platform::abandon_replacing(replacement);
-        error = path + ": cannot be written";
-        saved = false;
-    } else if (saved) {
-        saved = platform::finish_replacing(replacement, error);
-    }
+    const bool saved = platform::write_replacing(
+        path,
+        [&](std::FILE* file) {
+            return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        },
+        error);
     if (!saved) print_error(error);
     return saved;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int utf8_main(int argc, char** argv) {
+    platform::use_utf8_console();
     ViewOptions options;
     std::optional<Edition> editions[replay_seat_count];
     std::string problem;
@@ -124,12 +124,14 @@ int main(int argc, char** argv) {
     if (parsed != Parsed::ok) return report_command_line(view_command_line, parsed, problem);
     std::string page = options.page;
     if (page.empty()) {
-        page = std::filesystem::path(options.replay).replace_extension(".html").string();
+        page = platform::path_to_utf8(
+            platform::path_from_utf8(options.replay).replace_extension(".html"));
     }
 
     // A replay named *.html would otherwise be replaced by its own page.
     std::error_code ec;
-    if (std::filesystem::equivalent(options.replay, page, ec)) {
+    if (std::filesystem::equivalent(platform::path_from_utf8(options.replay),
+                                    platform::path_from_utf8(page), ec)) {
         print_error("the page would overwrite the replay '" + options.replay +
                     "'; name it with -o");
         return 1;

@@ -1,12 +1,12 @@
 #include "host/match/agent_files.h"
 
-#include <filesystem>
+#include "platform/path.h"
 
 namespace {
 
 // The folder's own separator, as the rest of the match's paths are joined.
 std::string in_folder(const std::string& out_dir, const std::string& match_id) {
-    return (std::filesystem::path(out_dir) / match_id).string();
+    return platform::path_to_utf8(platform::path_from_utf8(out_dir) / match_id);
 }
 
 }  // namespace

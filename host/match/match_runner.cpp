@@ -12,6 +12,7 @@
 #include "host/match/replay_writer.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "platform/path.h"
 #include "platform/pipe.h"
 #include "platform/process.h"
 #include "platform/seat.h"
@@ -518,14 +519,15 @@ bool prepare(Match& match, std::string& error) {
     const MatchSettings& settings = match.settings;
     for (int seat = 0; seat < seat_count; ++seat) {
         std::error_code failed;
-        if (!fs::is_regular_file(settings.agents[seat], failed)) {
+        if (!fs::is_regular_file(platform::path_from_utf8(settings.agents[seat]), failed)) {
             error = "agent program not found: " + settings.agents[seat];
             return false;
         }
     }
     std::error_code failed;
-    fs::create_directories(settings.out_dir, failed);
-    if (!fs::is_directory(settings.out_dir, failed)) {
+    const fs::path out_dir = platform::path_from_utf8(settings.out_dir);
+    fs::create_directories(out_dir, failed);
+    if (!fs::is_directory(out_dir, failed)) {
         error = "cannot create the output folder " + settings.out_dir;
         return false;
     }
@@ -595,7 +597,8 @@ bool run_match(const MatchSettings& settings, MatchReport& report, std::string& 
     bool ready = prepare(match, error) && start_agents(match, error);
 
     ReplayWriter replay{};
-    report.replay_path = (fs::path(settings.out_dir) / "replay.jsonl").string();
+    report.replay_path =
+        platform::path_to_utf8(platform::path_from_utf8(settings.out_dir) / "replay.jsonl");
     if (ready) {
         connect_agents(match);
         std::string reason;

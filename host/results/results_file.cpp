@@ -6,12 +6,13 @@
 
 #include "host/results/results_line.h"
 #include "platform/file.h"
+#include "platform/path.h"
 
 namespace fs = std::filesystem;
 
 bool append_result_line(const std::string& path, const GameResult& game, std::string& error) {
     std::error_code failed;
-    const fs::path parent = fs::path(path).parent_path();
+    const fs::path parent = platform::path_from_utf8(path).parent_path();
     if (!parent.empty()) fs::create_directories(parent, failed);
     std::FILE* file = platform::open_for_appending(path, error);
     if (file == nullptr) return false;

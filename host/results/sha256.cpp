@@ -1,7 +1,11 @@
 #include "host/results/sha256.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
+#include "platform/file.h"
+#include "platform/path.h"
 #include "text/hex.h"
 
 namespace {
@@ -87,7 +91,14 @@ std::string finish_sha256(Sha256& hash) {
 }
 
 std::string file_sha256(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    // The program that runs: a link given for it is followed here, and the file it leads to
+    // is opened as what it is, never blocked on.
+    std::error_code unresolved;
+    const std::filesystem::path program =
+        std::filesystem::canonical(platform::path_from_utf8(path), unresolved);
+    if (unresolved) return {};
+    std::string error;
+    std::FILE* file = platform::open_regular_file(platform::path_to_utf8(program), error);
     if (file == nullptr) return {};
     Sha256 hash = start_sha256();
     char chunk[1 << 16];

@@ -4,6 +4,7 @@
 
 #include "explain/replay_explanation.h"
 #include "host/match/agent_files.h"
+#include "platform/path.h"
 #include "viewer/replay_html.h"
 
 namespace fs = std::filesystem;
@@ -34,7 +35,8 @@ void write_page(const MatchSettings& settings, MatchReport& report, std::string&
     if ((settings.editions[0] || settings.editions[1]) &&
         !explain_replay(report.replay_path, settings.editions, room, explanations, seats, problem))
         note = "replay page written without its explanations: " + problem;
-    const std::string html = (fs::path(settings.out_dir) / "replay.html").string();
+    const std::string html =
+        platform::path_to_utf8(platform::path_from_utf8(settings.out_dir) / "replay.html");
     if (write_replay_html(replay, html, explanations, report.html_error)) report.html_path = html;
 }
 
@@ -56,7 +58,7 @@ void keep_game_files(Keep keep, bool series, const MatchSettings& settings, Matc
     std::error_code failed;
     kept = true;
     if (!everything && !fault && keep == Keep::faults) {
-        fs::remove_all(settings.out_dir, failed);
+        fs::remove_all(platform::path_from_utf8(settings.out_dir), failed);
         report.html_error = "not kept (--keep replays keeps it)";
         kept = false;
         return;
@@ -71,7 +73,7 @@ void keep_game_files(Keep keep, bool series, const MatchSettings& settings, Matc
     const bool differs = has_difference(report);
     for (const TeamReport& team : report.teams) {
         const auto path = [&](AgentFile file) {
-            return agent_file_path(settings.out_dir, team.match_id, file);
+            return platform::path_from_utf8(agent_file_path(settings.out_dir, team.match_id, file));
         };
         if (!differs) fs::remove(path(AgentFile::commands), failed);
         if (fault) continue;

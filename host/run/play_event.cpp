@@ -20,6 +20,7 @@
 #include "host/run/kept_files.h"
 #include "host/run/progress_lines.h"
 #include "host/run/tally_command.h"
+#include "platform/path.h"
 #include "text/terminal_text.h"
 #include "viewer/tournament_html.h"
 
@@ -80,7 +81,8 @@ PlannedGame plan_game(const Run& run, int64_t g) {
         planned.settings.labels[seat] = agent.label_given ? agent.label : std::string();
     }
     planned.settings.out_dir =
-        run.series ? (fs::path(s.match.out_dir) / ("game-" + std::to_string(g + 1))).string()
+        run.series ? platform::path_to_utf8(platform::path_from_utf8(s.match.out_dir) /
+                                            ("game-" + std::to_string(g + 1)))
                    : s.match.out_dir;
     return planned;
 }
@@ -176,7 +178,9 @@ bool record_game(Run& run, int64_t g, const PlannedGame& planned, const MatchRep
         const EventGame e =
             event_game(static_cast<int32_t>(run.pairings.size()), run.settings.games, g);
         run.replays[e.pairing].emplace_back(
-            g, fs::relative(report.html_path, run.settings.match.out_dir).generic_string());
+            g, platform::generic_path_to_utf8(
+                   fs::relative(platform::path_from_utf8(report.html_path),
+                                platform::path_from_utf8(run.settings.match.out_dir))));
     }
     return true;
 }
@@ -281,7 +285,8 @@ void await_workers(Run& run) {
 bool read_held_games(Run& run) {
     run.tally.report = print_problem;
     std::error_code failed;
-    if (run.series && fs::exists(fs::symlink_status(run.results_path, failed))) {
+    if (run.series &&
+        fs::exists(fs::symlink_status(platform::path_from_utf8(run.results_path), failed))) {
         run.results_lines = read_results_file(run.results_path, run.tally);
     } else {
         begin_tally_source(run.tally, run.results_path);
@@ -337,7 +342,8 @@ void print_results(Run& run, const std::vector<MatchReport>& reports) {
     }
     const EventResults event = event_so_far(run);
     const std::string json = event_json(event);
-    const std::string page = (fs::path(s.match.out_dir) / "tournament.html").string();
+    const std::string page =
+        platform::path_to_utf8(platform::path_from_utf8(s.match.out_dir) / "tournament.html");
     std::string error;
     const bool written = write_tournament_html(json, page, error);
     if (s.json) {
@@ -355,8 +361,10 @@ void print_results(Run& run, const std::vector<MatchReport>& reports) {
 int play_event(const RunSettings& settings) {
     const bool series = settings.games > 1 || settings.format != EventFormat::series;
     const std::string results_path =
-        settings.results.empty() ? (fs::path(settings.match.out_dir) / "results.jsonl").string()
-                                 : settings.results;
+        settings.results.empty()
+            ? platform::path_to_utf8(platform::path_from_utf8(settings.match.out_dir) /
+                                     "results.jsonl")
+            : settings.results;
     Run run{settings, series, results_path, settings.has_sprt ? &settings.sprt : nullptr,
             event_pairings(settings.format, static_cast<int32_t>(settings.agents.size()))};
     run.planned = event_game_count(static_cast<int32_t>(run.pairings.size()), settings.games);

@@ -7,6 +7,7 @@
 
 #include "host/results/results_line.h"
 #include "host/results/sha256.h"
+#include "platform/path.h"
 #include "platform/process.h"
 #include "platform/seat.h"
 #include "text/terminal_text.h"
@@ -125,16 +126,17 @@ RunRequest default_run_request() {
 }
 
 std::string default_agent(const std::string& programs_dir, Edition edition) {
-    return (fs::path(programs_dir) / edition_name(edition) /
-            (std::string("tamo_agent") + platform::executable_suffix))
-        .string();
+    return platform::path_to_utf8(platform::path_from_utf8(programs_dir) / edition_name(edition) /
+                                  (std::string("tamo_agent") + platform::executable_suffix));
 }
 
 std::optional<Edition> built_edition(const std::string& programs_dir, const std::string& agent) {
     for (int32_t e = 0; e < edition_count; ++e) {
         const Edition edition = static_cast<Edition>(e);
         std::error_code failed;
-        if (fs::equivalent(agent, default_agent(programs_dir, edition), failed)) return edition;
+        if (fs::equivalent(platform::path_from_utf8(agent),
+                           platform::path_from_utf8(default_agent(programs_dir, edition)), failed))
+            return edition;
     }
     return std::nullopt;
 }

@@ -82,21 +82,16 @@ std::FILE* open_at(int folder_fd, const char* name, int flags, const char* mode,
     return regular_stream(fd, mode, path, error);
 }
 
-// A new regular file at `path`, where nothing may stand; a link put there is not followed.
-std::FILE* create_exclusively(const std::string& path, std::string& error) {
-    return open_at(AT_FDCWD, path.c_str(), create_flags, "wb", path, error);
-}
+}  // namespace
 
-bool usable(const std::string& path, std::string& error) {
+bool usable_path(const std::string& path, std::string& error) {
     if (is_whole_path(path)) return true;
     error = path_error(path, "has a NUL byte in its name");
     return false;
 }
 
-}  // namespace
-
 std::FILE* open_regular_file(const std::string& path, std::string& error) {
-    if (!usable(path, error)) return nullptr;
+    if (!usable_path(path, error)) return nullptr;
     return open_at(AT_FDCWD, path.c_str(), read_flags, "rb", path, error);
 }
 
@@ -107,7 +102,7 @@ std::FILE* open_regular_file_in(const std::string& folder, const std::string& na
         error = path_error(path, "is not a plain file name");
         return nullptr;
     }
-    if (!usable(folder, error)) return nullptr;
+    if (!usable_path(folder, error)) return nullptr;
     const int folder_fd =
         open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
     if (folder_fd == -1) {
@@ -120,76 +115,49 @@ std::FILE* open_regular_file_in(const std::string& folder, const std::string& na
 }
 
 std::FILE* open_for_appending(const std::string& path, std::string& error) {
-    if (!usable(path, error)) return nullptr;
+    if (!usable_path(path, error)) return nullptr;
     return open_at(AT_FDCWD, path.c_str(), append_flags, "ab", path, error);
 }
 
 std::FILE* create_fresh_file(const std::string& path, std::string& error) {
-    if (!usable(path, error)) return nullptr;
+    if (!usable_path(path, error)) return nullptr;
     // unlink removes a link itself, never what it points to.
     if (unlink(path.c_str()) != 0 && errno != ENOENT) {
         error = open_error(AT_FDCWD, path.c_str(), path, errno);
         return nullptr;
     }
-    return create_exclusively(path, error);
+    bool taken = false;
+    return create_new_file(path, path, taken, error);
 }
 
-bool begin_replacing(const std::string& path, FileReplacement& replacement, std::string& error) {
-    replacement = FileReplacement{};
-    if (!usable(path, error)) return false;
-    // A folder cannot be renamed over: refused now rather than after the whole file is written.
+const char* kind_never_replaced(const std::string& path) {
     struct stat standing;
-    if (lstat(path.c_str(), &standing) == 0 && S_ISDIR(standing.st_mode)) {
-        error = path_error(path, "is a folder");
-        return false;
+    return lstat(path.c_str(), &standing) == 0 && S_ISDIR(standing.st_mode) ? "is a folder"
+                                                                            : nullptr;
+}
+
+std::FILE* create_new_file(const std::string& path, const std::string& shown, bool& taken,
+                           std::string& error) {
+    taken = false;
+    const int fd = open(path.c_str(), create_flags, file_mode);
+    if (fd == -1) {
+        taken = errno == EEXIST;
+        error = open_error(AT_FDCWD, path.c_str(), shown, errno);
+        return nullptr;
     }
-    // Taken names are skipped; anything else that fails would fail again.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temporary = temporary_name_beside(path);
-        const int fd = open(temporary.c_str(), create_flags, file_mode);
-        if (fd == -1 && errno == EEXIST) continue;
-        if (fd == -1) {
-            error = path_error(path, std::strerror(errno));
-            return false;
-        }
-        replacement.file = regular_stream(fd, "wb", path, error);
-        if (replacement.file == nullptr) {
-            unlink(temporary.c_str());
-            return false;
-        }
-        replacement.temporary = temporary;
-        replacement.path = path;
-        return true;
-    }
-    error = path_error(path, "no free temporary name beside it");
+    std::FILE* file = regular_stream(fd, "wb", shown, error);
+    if (file == nullptr) unlink(path.c_str());
+    return file;
+}
+
+bool move_over(const std::string& from, const std::string& to, std::string& error) {
+    if (rename(from.c_str(), to.c_str()) == 0) return true;
+    error = open_error(AT_FDCWD, to.c_str(), to, errno);
     return false;
 }
 
-bool finish_replacing(FileReplacement& replacement, std::string& error) {
-    if (replacement.file == nullptr) {
-        error = path_error(replacement.path, "no replacement under way");
-        return false;
-    }
-    const bool written = std::ferror(replacement.file) == 0;
-    const bool closed = std::fclose(replacement.file) == 0;
-    replacement.file = nullptr;
-    bool done = written && closed;
-    if (!done) {
-        error = path_error(replacement.temporary, "could not be written");
-    } else if (rename(replacement.temporary.c_str(), replacement.path.c_str()) != 0) {
-        error = open_error(AT_FDCWD, replacement.path.c_str(), replacement.path, errno);
-        done = false;
-    }
-    if (!done) unlink(replacement.temporary.c_str());
-    replacement.temporary.clear();
-    return done;
-}
-
-void abandon_replacing(FileReplacement& replacement) {
-    if (replacement.file != nullptr) std::fclose(replacement.file);
-    if (!replacement.temporary.empty()) unlink(replacement.temporary.c_str());
-    replacement.file = nullptr;
-    replacement.temporary.clear();
+void remove_file(const std::string& path) {
+    unlink(path.c_str());
 }
 
 }  // namespace platform

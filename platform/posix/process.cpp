@@ -26,13 +26,6 @@
 
 namespace platform {
 
-Result narrow_argument(const ArgChar* argument, char* narrow, size_t capacity) {
-    const size_t length = std::strlen(argument);
-    if (length >= capacity) return Result::failed;
-    std::memcpy(narrow, argument, length + 1);
-    return Result::ok;
-}
-
 void write_error_line(const char* utf8, const char*) {
     std::fputs(utf8, stderr);
     std::fputc('\n', stderr);

@@ -12,26 +12,13 @@
 #include <string>
 
 #include "platform/file_internal.h"
+#include "platform/win/unicode.h"
 
 namespace platform {
 
 namespace {
 
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// UTF-8 to UTF-16; false for bytes that are not UTF-8 or hold a NUL.
-bool widen(const std::string& path, std::wstring& wide) {
-    wide.clear();
-    if (!is_whole_path(path)) return false;
-    if (path.empty()) return true;
-    const int size = static_cast<int>(path.size());
-    const int length =
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
-    if (length <= 0) return false;
-    wide.assign(static_cast<size_t>(length), L'\0');
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, wide.data(),
-                               length) == length;
-}
 
 // The same words the C library gives on POSIX for the common failures.
 std::string system_error(const std::string& path, DWORD code) {
@@ -143,10 +130,12 @@ std::FILE* open_wide(const std::string& path, const std::wstring& wide, const Op
     return regular_stream(handle, opening, path, error);
 }
 
+constexpr const char* unusable_name = "is not a usable name (UTF-8, no NUL byte)";
+
 std::FILE* open_path(const std::string& path, const Opening& opening, std::string& error) {
     std::wstring wide;
     if (!widen(path, wide)) {
-        error = path_error(path, "is not a usable name (UTF-8, no NUL byte)");
+        error = path_error(path, unusable_name);
         return nullptr;
     }
     DWORD code = 0;
@@ -194,7 +183,7 @@ std::FILE* open_for_appending(const std::string& path, std::string& error) {
 std::FILE* create_fresh_file(const std::string& path, std::string& error) {
     std::wstring wide;
     if (!widen(path, wide)) {
-        error = path_error(path, "is not a usable name (UTF-8, no NUL byte)");
+        error = path_error(path, unusable_name);
         return nullptr;
     }
     if (!remove_standing(path, wide, error)) return nullptr;
@@ -202,71 +191,54 @@ std::FILE* create_fresh_file(const std::string& path, std::string& error) {
     return open_wide(path, wide, for_creating, code, error);
 }
 
-bool begin_replacing(const std::string& path, FileReplacement& replacement, std::string& error) {
-    replacement = FileReplacement{};
+bool usable_path(const std::string& path, std::string& error) {
     std::wstring wide;
-    if (!widen(path, wide)) {
-        error = path_error(path, "is not a usable name (UTF-8, no NUL byte)");
-        return false;
-    }
-    // A folder cannot be moved over: refused now rather than after the whole file is written.
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        error = path_error(path, kind_standing(wide));
-        return false;
-    }
-    // Taken names are skipped; anything else that fails would fail again.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temporary = temporary_name_beside(path);
-        std::wstring wide_temporary;
-        widen(temporary, wide_temporary);
-        DWORD code = 0;
-        replacement.file = open_wide(path, wide_temporary, for_creating, code, error);
-        if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
-        if (replacement.file == nullptr) {
-            if (code == 0) DeleteFileW(wide_temporary.c_str());
-            return false;
-        }
-        replacement.temporary = temporary;
-        replacement.path = path;
-        return true;
-    }
-    error = path_error(path, "no free temporary name beside it");
+    if (widen(path, wide)) return true;
+    error = path_error(path, unusable_name);
     return false;
 }
 
-bool finish_replacing(FileReplacement& replacement, std::string& error) {
-    if (replacement.file == nullptr) {
-        error = path_error(replacement.path, "no replacement under way");
-        return false;
-    }
-    const bool written = std::ferror(replacement.file) == 0;
-    const bool closed = std::fclose(replacement.file) == 0;
-    replacement.file = nullptr;
-    std::wstring wide_temporary;
-    std::wstring wide_path;
-    widen(replacement.temporary, wide_temporary);
-    widen(replacement.path, wide_path);
-    bool done = written && closed;
-    if (!done) {
-        error = path_error(replacement.temporary, "could not be written");
-    } else if (!MoveFileExW(wide_temporary.c_str(), wide_path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        error = failure(replacement.path, wide_path, GetLastError());
-        done = false;
-    }
-    if (!done) DeleteFileW(wide_temporary.c_str());
-    replacement.temporary.clear();
-    return done;
+// A folder, or a folder's link or junction: neither can be moved over.
+const char* kind_never_replaced(const std::string& path) {
+    std::wstring wide;
+    if (!widen(path, wide)) return nullptr;
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return nullptr;
+    return kind_standing(wide);
 }
 
-void abandon_replacing(FileReplacement& replacement) {
-    if (replacement.file != nullptr) std::fclose(replacement.file);
-    if (!replacement.temporary.empty()) {
-        std::wstring wide_temporary;
-        if (widen(replacement.temporary, wide_temporary)) DeleteFileW(wide_temporary.c_str());
+std::FILE* create_new_file(const std::string& path, const std::string& shown, bool& taken,
+                           std::string& error) {
+    taken = false;
+    std::wstring wide;
+    if (!widen(path, wide)) {
+        error = path_error(shown, unusable_name);
+        return nullptr;
     }
-    replacement.file = nullptr;
-    replacement.temporary.clear();
+    DWORD code = 0;
+    std::FILE* file = open_wide(shown, wide, for_creating, code, error);
+    taken = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
+    // Made, but not a stream we can hand on: nothing of it stays.
+    if (file == nullptr && code == 0) DeleteFileW(wide.c_str());
+    return file;
+}
+
+bool move_over(const std::string& from, const std::string& to, std::string& error) {
+    std::wstring wide_from;
+    std::wstring wide_to;
+    if (!widen(from, wide_from) || !widen(to, wide_to)) {
+        error = path_error(to, unusable_name);
+        return false;
+    }
+    if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    error = failure(to, wide_to, GetLastError());
+    return false;
+}
+
+void remove_file(const std::string& path) {
+    std::wstring wide;
+    if (widen(path, wide)) DeleteFileW(wide.c_str());
 }
 
 }  // namespace platform

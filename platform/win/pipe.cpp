@@ -15,9 +15,11 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/win/pipe_internal.h"
+#include "platform/win/unicode.h"
 
 namespace platform {
 
@@ -35,8 +37,9 @@ Result failure(DWORD error) {
     return is_gone(error) ? Result::gone : Result::failed;
 }
 
-bool widen(const char* name, wchar_t (&wide)[max_name_length]) {
-    return name[0] != '\0' && MultiByteToWideChar(CP_UTF8, 0, name, -1, wide, max_name_length) > 0;
+// The pipe's name for the wide calls: not empty, and short enough for the system.
+bool wide_pipe_name(const char* name, std::wstring& wide) {
+    return name[0] != '\0' && widen(name, wide) && wide.size() < max_name_length;
 }
 
 DWORD wait_time(int timeout_ms) {
@@ -140,14 +143,14 @@ void close_handle(HANDLE& handle) {
 // The server's end of `name` with `instances` instances (1 or 2), each with its own event.
 Result create_server(const char* name, DWORD instances, Pipe*& server) {
     server = nullptr;
-    wchar_t wide[max_name_length];
-    if (!widen(name, wide)) return Result::failed;
+    std::wstring wide;
+    if (!wide_pipe_name(name, wide)) return Result::failed;
     HANDLE events[3] = {CreateEventW(nullptr, TRUE, FALSE, nullptr),
                         CreateEventW(nullptr, TRUE, FALSE, nullptr),
                         instances > 1 ? CreateEventW(nullptr, TRUE, FALSE, nullptr) : nullptr};
-    HANDLE handle = create_instance(wide, instances, true);
+    HANDLE handle = create_instance(wide.c_str(), instances, true);
     HANDLE spare = instances > 1 && handle != INVALID_HANDLE_VALUE
-                       ? create_instance(wide, instances, false)
+                       ? create_instance(wide.c_str(), instances, false)
                        : nullptr;
     const bool made = events[0] != nullptr && events[1] != nullptr &&
                       (instances == 1 || events[2] != nullptr) && handle != INVALID_HANDLE_VALUE &&
@@ -208,10 +211,10 @@ Result accept_pipe_client(Pipe* server, int timeout_ms) {
 
 Result connect_pipe(const char* name, Pipe*& client) {
     client = nullptr;
-    wchar_t wide[max_name_length];
-    if (!widen(name, wide)) return Result::failed;
-    HANDLE handle = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::wstring wide;
+    if (!wide_pipe_name(name, wide)) return Result::failed;
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return Result::failed;
     client = new (std::nothrow) Pipe{};
     if (client != nullptr) {

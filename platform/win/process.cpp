@@ -8,18 +8,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cwchar>
 #include <new>
+#include <string>
 
 #include "platform/win/process_internal.h"
+#include "platform/win/unicode.h"
 
 namespace platform {
-
-Result narrow_argument(const ArgChar* argument, char* narrow, size_t capacity) {
-    size_t converted = 0;
-    return wcstombs_s(&converted, narrow, capacity, argument, _TRUNCATE) == 0 ? Result::ok
-                                                                              : Result::failed;
-}
 
 void write_error_line(const char*, const char* gbk) {
     std::fputs(gbk, stderr);
@@ -42,53 +37,38 @@ bool standard_output_is_terminal() {
 
 namespace {
 
-constexpr int max_path_length = 1024;
+// The longest command line CreateProcessW takes, its terminator included.
+constexpr size_t max_command_line = 32768;
 
-// UTF-8 to UTF-16 into a fixed buffer; false when it does not fit.
-bool widen(const char* text, wchar_t (&wide)[max_path_length]) {
-    return MultiByteToWideChar(CP_UTF8, 0, text, -1, wide, max_path_length) > 0;
-}
-
-// Appends one argument to a command line, quoted by the rules the C runtime parses with.
-bool append_argument(wchar_t* line, size_t capacity, const wchar_t* argument) {
-    size_t at = wcslen(line);
-    auto put = [&](wchar_t c) {
-        if (at + 1 >= capacity) return false;
-        line[at++] = c;
-        line[at] = L'\0';
-        return true;
-    };
-    if (at > 0 && !put(L' ')) return false;
-    if (!put(L'"')) return false;
+// Appends one argument (UTF-8) to a command line, quoted by the rules the C runtime parses
+// with; false when it is not UTF-8.
+bool append_argument(std::wstring& line, const char* argument) {
+    std::wstring wide;
+    if (!widen(argument, wide)) return false;
+    if (!line.empty()) line += L' ';
+    line += L'"';
     size_t backslashes = 0;
-    for (const wchar_t* c = argument; *c != L'\0'; ++c) {
-        if (*c == L'\\') {
+    for (const wchar_t c : wide) {
+        if (c == L'\\') {
             ++backslashes;
-            if (!put(L'\\')) return false;
+            line += L'\\';
             continue;
         }
-        if (*c == L'"') {
-            for (size_t i = 0; i < backslashes + 1; ++i)
-                if (!put(L'\\')) return false;
-        }
+        if (c == L'"') line.append(backslashes + 1, L'\\');
         backslashes = 0;
-        if (!put(*c)) return false;
+        line += c;
     }
-    for (size_t i = 0; i < backslashes; ++i)
-        if (!put(L'\\')) return false;
-    return put(L'"');
+    line.append(backslashes, L'\\');
+    line += L'"';
+    return true;
 }
 
 // An inheritable handle on `path`, or on the null device when it is null.
 HANDLE open_inheritable(const char* path, bool for_writing) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    wchar_t wide[max_path_length];
-    if (path == nullptr) {
-        std::wcscpy(wide, L"NUL");
-    } else if (!widen(path, wide)) {
-        return INVALID_HANDLE_VALUE;
-    }
-    return CreateFileW(wide, for_writing ? GENERIC_WRITE : GENERIC_READ,
+    std::wstring wide = L"NUL";
+    if (path != nullptr && !widen(path, wide)) return INVALID_HANDLE_VALUE;
+    return CreateFileW(wide.c_str(), for_writing ? GENERIC_WRITE : GENERIC_READ,
                        FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                        for_writing && path != nullptr ? CREATE_ALWAYS : OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -131,10 +111,17 @@ HANDLE open_error_stream(const char* stderr_path, bool capture_errors, HANDLE& e
     return copy;
 }
 
+// Under Wine a child is now and then lost in its own start, before one instruction of its
+// program has run: something already lies where Wine maps a page of its own into the new
+// address space ("failed to map the shared user data", which the child prints), the child
+// ends, and CreateProcessW fails with ERROR_INTERNAL_ERROR. Nothing of the program has
+// happened yet, so the start is made again; Windows never fails a start so.
+constexpr int start_attempts = 4;
+
 // Creates the process suspended with exactly `handles` inherited (all inheritable and
 // distinct), so that it gets no other handle of ours, whatever another thread opens.
-bool create_suspended(wchar_t* application, wchar_t* line, HANDLE (&handles)[3],
-                      PROCESS_INFORMATION& info) {
+bool create_suspended(const std::wstring& application, const std::wstring& line,
+                      HANDLE (&handles)[3], PROCESS_INFORMATION& info) {
     alignas(16) unsigned char storage[256];
     SIZE_T size = 0;
     InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
@@ -148,12 +135,17 @@ bool create_suspended(wchar_t* application, wchar_t* line, HANDLE (&handles)[3],
     startup.StartupInfo.hStdOutput = handles[1];
     startup.StartupInfo.hStdError = handles[2];
     startup.lpAttributeList = attributes;
-    const bool created =
-        UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles,
-                                  sizeof handles, nullptr, nullptr) &&
-        CreateProcessW(application, line, nullptr, nullptr, TRUE,
-                       CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr,
-                       nullptr, &startup.StartupInfo, &info);
+    bool created = UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                             handles, sizeof handles, nullptr, nullptr) != 0;
+    bool lost_in_start = created;
+    for (int attempt = 0; lost_in_start && attempt < start_attempts; ++attempt) {
+        // Writable, and fresh for each attempt: CreateProcessW may change it in place.
+        std::wstring writable = line;
+        created = CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, TRUE,
+                                 CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT,
+                                 nullptr, nullptr, &startup.StartupInfo, &info) != 0;
+        lost_in_start = !created && GetLastError() == ERROR_INTERNAL_ERROR;
+    }
     DeleteProcThreadAttributeList(attributes);
     return created;
 }
@@ -189,14 +181,12 @@ Result start_in_job(const char* program, const char* const* args, int arg_count,
                     bool capture_errors, const JobLimits& limits, Process*& process) {
     process = nullptr;
     if (arg_count < 0 || arg_count > max_process_args) return Result::failed;
-    wchar_t line[8192];  // writable: CreateProcessW may change the command line in place
-    wchar_t wide[max_path_length];
-    line[0] = L'\0';
-    if (!widen(program, wide) || !append_argument(line, 8192, wide)) return Result::failed;
+    std::wstring application;
+    std::wstring line;
+    if (!widen(program, application) || !append_argument(line, program)) return Result::failed;
     for (int i = 0; i < arg_count; ++i)
-        if (!widen(args[i], wide) || !append_argument(line, 8192, wide)) return Result::failed;
-    wchar_t application[max_path_length];
-    widen(program, application);
+        if (!append_argument(line, args[i])) return Result::failed;
+    if (line.size() >= max_command_line) return Result::failed;
     Process* started = new (std::nothrow) Process{nullptr, nullptr, nullptr, false, 0, 0};
     if (started == nullptr) return Result::failed;
 

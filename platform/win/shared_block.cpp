@@ -4,6 +4,9 @@
 #include <windows.h>
 
 #include <new>
+#include <string>
+
+#include "platform/win/unicode.h"
 
 namespace platform {
 
@@ -15,9 +18,13 @@ struct SharedBlock {
 
 Result open_shared_block(const char* name, int size, SharedBlock*& block) {
     block = nullptr;
-    // An existing mapping of that name is opened instead, whatever size it was made with.
-    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                        static_cast<DWORD>(size), name);
+    std::wstring wide;
+    if (!widen(name, wide)) return Result::failed;
+    // An existing mapping of that name is opened instead, whatever size it was made with; an
+    // empty name makes a private one.
+    HANDLE mapping =
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                           static_cast<DWORD>(size), wide.empty() ? nullptr : wide.c_str());
     if (mapping == nullptr) return Result::failed;
     const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
     void* view = MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0);

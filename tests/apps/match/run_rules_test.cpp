@@ -37,13 +37,25 @@ class RunRules : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(programs); }
 
-    // argv with the program's name in front; the agents' paths may name "{dir}".
+    // "{dir}" is the programs' folder, "{homing}" and "{chase}" our builds in it.
+    std::string expand(std::string text) const {
+        const std::pair<const char*, std::string> names[] = {
+            {"{dir}", programs},
+            {"{homing}", default_agent(programs, Edition::homing)},
+            {"{chase}", default_agent(programs, Edition::chase)}};
+        for (const auto& [name, value] : names) {
+            for (size_t at; (at = text.find(name)) != std::string::npos;)
+                text.replace(at, std::string(name).size(), value);
+        }
+        return text;
+    }
+
+    // argv with the program's name in front.
     Completed complete(std::vector<std::string> words) const {
         words.insert(words.begin(), "tamo_match");
         std::vector<char*> argv;
         for (std::string& word : words) {
-            for (size_t at; (at = word.find("{dir}")) != std::string::npos;)
-                word.replace(at, 5, programs);
+            word = expand(word);
             argv.push_back(word.data());
         }
         Completed c{Parsed::bad, false, {}, default_run_request()};
@@ -71,7 +83,7 @@ TEST_F(RunRules, SeriesAgentsLabelsAndEditions) {
     } cases[] = {
         // Our builds beside the program are named by their editions and checked against them.
         {{}, "homing=homing,chase=chase"},
-        {{"--agent0", "{dir}/chase/tamo_agent"}, "chase=chase,chase (2)=chase"},
+        {{"--agent0", "{chase}"}, "chase=chase,chase (2)=chase"},
         // Any other program keeps its path as its label and is not checked.
         {{"--agent1", "{dir}/other_agent"}, "homing=homing,{dir}/other_agent"},
         // A name given wins; an edition named outright wins over the program's place.
@@ -83,9 +95,7 @@ TEST_F(RunRules, SeriesAgentsLabelsAndEditions) {
     };
     for (const auto& c : cases) {
         const Completed got = complete(c.words);
-        std::string expected = c.labels;
-        for (size_t at; (at = expected.find("{dir}")) != std::string::npos;)
-            expected.replace(at, 5, programs);
+        const std::string expected = expand(c.labels);
         ASSERT_EQ(got.parsed, Parsed::ok) << got.problem;
         ASSERT_TRUE(got.complete) << got.problem;
         EXPECT_EQ(labels(got.request), expected) << testing::PrintToString(c.words);
@@ -104,10 +114,9 @@ TEST_F(RunRules, SprtBoundsBelowZero) {
 }
 
 TEST_F(RunRules, TournamentAgents) {
-    const Completed got =
-        complete({"--tournament", "round-robin", "--agent", "a={dir}/homing/tamo_agent", "--agent",
-                  "b={dir}/other_agent", "--agent", "c={dir}/chase/tamo_agent", "--edition",
-                  "c=none", "--edition", "b=homing"});
+    const Completed got = complete({"--tournament", "round-robin", "--agent", "a={homing}",
+                                    "--agent", "b={dir}/other_agent", "--agent", "c={chase}",
+                                    "--edition", "c=none", "--edition", "b=homing"});
     ASSERT_EQ(got.parsed, Parsed::ok) << got.problem;
     ASSERT_TRUE(got.complete) << got.problem;
     EXPECT_EQ(labels(got.request), "a=homing,b=homing,c");
