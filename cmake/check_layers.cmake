@@ -16,7 +16,7 @@ set(layers
   "host/results|host/results/ host/match/ host/game/ json/ link/ text/ platform/file.h"
   "host/stats|host/stats/"
   "host/event|host/event/ host/results/ host/stats/ json/ link/ tactics/ text/"
-  "host/run|host/run/ host/event/ host/results/ host/stats/ host/match/ host/game/ link/ tactics/ explain/ viewer/ platform/seat.h platform/process.h text/ platform/file.h"
+  "host/run|host/run/ host/event/ host/results/ host/stats/ host/match/ host/game/ link/ tactics/ explain/ viewer/ platform/process.h text/ platform/file.h"
   "viewer|viewer/ explain/ json/ link/ tactics/ platform/file.h"
   "apps/agent|link/ tactics/"
   "apps/command_line|apps/command_line/"

@@ -1,14 +1,12 @@
 #include "host/run/run_setup.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <thread>
 
 #include "host/results/results_line.h"
 #include "host/results/sha256.h"
 #include "platform/process.h"
-#include "platform/seat.h"
 #include "text/terminal_text.h"
 
 namespace fs = std::filesystem;
@@ -156,20 +154,5 @@ void hash_programs(RunSettings& run) {
 }
 
 bool choose_sandbox(RunRequest& request) {
-    request.run.match.sandbox = false;
-    if (request.sandbox == SandboxChoice::off) return true;
-    char why[256];
-    if (platform::probe_sandbox(why, sizeof why) == platform::Result::ok) {
-        request.run.match.sandbox = true;
-        return true;
-    }
-    if (request.sandbox == SandboxChoice::on) {
-        std::fprintf(stderr, "tamo_match: --sandbox on, but %s\n", why);
-        return false;
-    }
-    std::fprintf(stderr,
-                 "tamo_match: no sandbox for the agents, they run as you: %s (--sandbox off "
-                 "plays so without this line)\n",
-                 why);
-    return true;
+    return choose_sandbox(request.sandbox, "tamo_match", request.run.match.sandbox);
 }

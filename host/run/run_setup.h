@@ -8,10 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/match/seat_host.h"
 #include "host/run/run_settings.h"
-
-// Whether agents run in a sandbox: wherever one can be made, always (or not at all), never.
-enum class SandboxChoice { automatic, on, off };
 
 // The command line, read but not yet completed.
 struct RunRequest {
