@@ -20,9 +20,10 @@ set(layers
   "viewer|viewer/ explain/ json/ link/ tactics/ platform/file.h"
   "apps/agent|link/ tactics/"
   "apps/command_line|apps/command_line/"
-  "apps/decide|apps/decide/ apps/command_line/ explain/ json/ link/ nav/waypoint.h nav/search_constants.h tactics/ platform/ text/"
+  "apps/seat_options|apps/seat_options/ apps/command_line/ host/match/seat_host.h platform/seat.h"
+  "apps/decide|apps/decide/ apps/command_line/ apps/seat_options/ host/match/seat_host.h host/match/summary.h explain/ json/ link/ nav/waypoint.h nav/search_constants.h tactics/ platform/ text/"
   "apps/view|apps/view/ apps/command_line/ viewer/ explain/ json/ link/ tactics/ nav/waypoint.h nav/search_constants.h text/ platform/file.h"
-  "apps/match|apps/match/ apps/command_line/ host/run/ host/event/ host/results/ host/stats/ host/match/ host/game/ link/ tactics/ platform/ text/")
+  "apps/match|apps/match/ apps/command_line/ apps/seat_options/ host/run/ host/event/ host/results/ host/stats/ host/match/ host/game/ link/ tactics/ platform/ text/")
 
 set(problems "")
 foreach(layer IN LISTS layers)

@@ -45,6 +45,14 @@ std::string check_lines(const MatchReport& report) {
 
 }  // namespace
 
+std::string fault_lines(const TeamReport& team) {
+    const std::string when =
+        team.fault_tick < 0 ? "before play" : "at tick " + std::to_string(team.fault_tick);
+    return text_format("    fault %s: %s\n    last bytes received: %s\n", when.c_str(),
+                       terminal_text(team.detail).c_str(),
+                       team.last_bytes.empty() ? "(none)" : terminal_text(team.last_bytes).c_str());
+}
+
 std::string summary_text(const MatchReport& report) {
     std::string out = std::string(host_version) + "  seed " + std::to_string(report.seed) +
                       text_format("  %d ticks  %.1f s\n", report.ticks_played,
@@ -55,14 +63,7 @@ std::string summary_text(const MatchReport& report) {
                            report.score[seat], outcome_name(team.outcome)) +
                "  (" + terminal_text(team.agent) +
                (team.sandboxed ? ", sandboxed)\n" : ", no sandbox)\n");
-        if (team.outcome != Outcome::played) {
-            const std::string when =
-                team.fault_tick < 0 ? "before play" : "at tick " + std::to_string(team.fault_tick);
-            out += text_format(
-                "    fault %s: %s\n    last bytes received: %s\n", when.c_str(),
-                terminal_text(team.detail).c_str(),
-                team.last_bytes.empty() ? "(none)" : terminal_text(team.last_bytes).c_str());
-        }
+        if (team.outcome != Outcome::played) out += fault_lines(team);
     }
     out += report.winner < 0 ? std::string("winner: none, a draw\n")
                              : "winner: " + team_label(report, report.winner) + "\n";
