@@ -119,7 +119,10 @@ const CommandOption options_table[] = {
          return parse_number<int>(v, 1, 100000, as_options(o).run.games);
      }},
     {"--jobs", "N", "games played at once (default: one per processor)",
-     [](void* o, const char* v) { return parse_number<int>(v, 1, 256, as_options(o).run.jobs); }},
+     [](void* o, const char* v) {
+         as_options(o).jobs_given = true;
+         return parse_number<int>(v, 1, 256, as_options(o).run.jobs);
+     }},
     {"--results", "FILE", "where a series appends each finished game (default DIR/results.jsonl)",
      [](void* o, const char* v) { return *(as_options(o).run.results = v).c_str() != 0; }},
     {"--sprt", "ELO0,ELO1[,ALPHA,BETA]",
@@ -148,6 +151,11 @@ const CommandOption options_table[] = {
      }},
     {"--sandbox", "auto|on|off", sandbox_help,
      [](void* o, const char* v) { return parse_sandbox_choice(v, as_options(o).sandbox); }},
+    {"--attach", "SEAT",
+     "start no program for SEAT (0 or 1): print its match id and the command to start its\n"
+     "agent by hand, under a debugger say, and wait for it without a connect or turn\n"
+     "deadline and without a sandbox (one game only)",
+     [](void* o, const char* v) { return parse_number<int>(v, 0, 1, as_options(o).attach_seat); }},
     {"--agent-limits", "LIMITS", agent_limits_help,
      [](void* o, const char* v) { return parse_agent_limits(v, as_options(o).run.match.limits); }},
     {"--tally", "FILE",

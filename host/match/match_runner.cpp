@@ -12,6 +12,7 @@
 #include "host/match/seat_host.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "text/terminal_text.h"
 
 namespace fs = std::filesystem;
 
@@ -229,21 +230,41 @@ bool waiting_for_registration(const Match& match) {
     return false;
 }
 
+// An attached seat still waited for: to register, or to answer the tick being played.
+bool waiting_for_attached(const Match& match) {
+    for (const Seat& s : match.seats) {
+        if (s.host.attached && !s.host.faulted && (!s.host.active || !s.answered)) return true;
+    }
+    return false;
+}
+
+// The seats that have not registered in time are faulted; an attached seat only when it
+// was waited for until the stop.
+void drop_unregistered(Match& match, bool attached_too) {
+    for (int seat = 0; seat < seat_count; ++seat) {
+        const SeatHost& host = match.seats[seat].host;
+        if (host.faulted || host.active || (host.attached && !attached_too)) continue;
+        const std::string waited =
+            host.attached ? " before the match was stopped"
+                          : " within " + std::to_string(match.settings.connect_ms) + " ms";
+        drop_seat(match, seat, unregistered_fault(host, waited));
+    }
+}
+
+// An attached seat is waited for without a deadline; the others have connect_ms.
 void connect_agents(Match& match) {
     const int64_t deadline = platform::monotonic_ms() + match.settings.connect_ms;
-    while (waiting_for_registration(match) && platform::monotonic_ms() < deadline &&
-           match_stop_requested == 0) {
+    while (waiting_for_registration(match) && match_stop_requested == 0) {
+        if (platform::monotonic_ms() >= deadline) {
+            if (!waiting_for_attached(match)) break;
+            drop_unregistered(match, false);
+        }
         drain_errors(match);
         for (int seat = 0; seat < seat_count; ++seat) {
             if (!match.seats[seat].host.active) pump(match, seat, 5);
         }
     }
-    for (int seat = 0; seat < seat_count; ++seat) {
-        const SeatHost& host = match.seats[seat].host;
-        if (host.faulted || host.active) continue;
-        const std::string waited = " within " + std::to_string(match.settings.connect_ms) + " ms";
-        drop_seat(match, seat, unregistered_fault(host, waited));
-    }
+    drop_unregistered(match, true);
 }
 
 bool all_answered(const Match& match) {
@@ -282,7 +303,9 @@ void wait_and_pump(Match& match, int64_t deadline) {
         pipes[seat] = s.host.faulted ? nullptr : s.host.pipe;
         unread = unread || (!s.host.faulted && has_unread(s.host));
     }
-    const int left = platform::remaining_ms(deadline);
+    // An attached seat has no deadline: the host wakes as often as it would before one.
+    const int left =
+        waiting_for_attached(match) ? drain_errors_ms : platform::remaining_ms(deadline);
     bool ready[seat_count] = {};
     platform::wait_readable(pipes, seat_count,
                             unread                   ? 0
@@ -301,12 +324,14 @@ void wait_and_pump(Match& match, int64_t deadline) {
 }
 
 // Serves both agents until both have answered this tick or its deadline has passed; the
-// deadline runs from the moment the world reached the tick.
+// deadline runs from the moment the world reached the tick. An attached seat has none: the
+// tick waits for its answer, and the other seat's answer counts as long as it waits.
 void play_turn(Match& match) {
     const int64_t deadline = platform::monotonic_ms() + match.settings.turn_ms;
     serve_held(match);
     drain_errors_when_due(match);
-    while (!all_answered(match) && platform::remaining_ms(deadline) > 0 &&
+    while (!all_answered(match) &&
+           (platform::remaining_ms(deadline) > 0 || waiting_for_attached(match)) &&
            match_stop_requested == 0)
         wait_and_pump(match, deadline);
     for (int seat = 0; seat < seat_count; ++seat) {
@@ -390,6 +415,8 @@ bool prepare(Match& match, std::string& error) {
         team.match_id = make_block_name(game) + "-" + std::to_string(seat);
         team.fault_tick = -1;
         team.checked_against = settings.editions[seat];
+        team.attached = settings.attached[seat];
+        s.host.attached = settings.attached[seat];
         s.check = start_command_check(settings.editions[seat]);
         team.stderr_path = agent_file_path(settings.out_dir, team.match_id, AgentFile::errors);
         s.states = create_agent_file(settings.out_dir, team.match_id, AgentFile::states, error);
@@ -399,6 +426,29 @@ bool prepare(Match& match, std::string& error) {
         if (!open_seat(s.host, team.match_id, error)) return false;
     }
     return true;
+}
+
+// A path as one word for a POSIX shell: in single quotes unless it needs none.
+std::string shell_word(const std::string& text) {
+    const bool plain = !text.empty() && text.find_first_not_of(
+                                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                            "0123456789_-./:+,=@%") == std::string::npos;
+    if (plain) return text;
+    std::string quoted = "'";
+    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// What a person needs to start an attached seat's agent, said at once: its pipe is there.
+void announce_attached_seat(int seat, const TeamReport& team) {
+    const std::string command = terminal_text(shell_word(team.agent)) + " " + team.match_id;
+    std::fprintf(stderr,
+                 "tamo_match: seat %d waits for its agent, without a deadline (Ctrl-C stops): "
+                 "match id %s\n"
+                 "tamo_match: start it by hand:    %s\n"
+                 "tamo_match: or under a debugger: gdb --args %s\n",
+                 seat, team.match_id.c_str(), command.c_str(), command.c_str());
+    std::fflush(stderr);
 }
 
 bool start_agents(Match& match, std::string& error) {
@@ -411,6 +461,7 @@ bool start_agents(Match& match, std::string& error) {
         if (!start_seat(host, team.agent, match.settings.sandbox, match.settings.limits, error))
             return false;
         team.sandboxed = host.sandboxed;
+        if (host.attached) announce_attached_seat(seat, team);
     }
     return true;
 }

@@ -45,6 +45,9 @@ struct MatchSettings {
     std::string out_dir;
     Pace pace = Pace::held;
     bool sandbox = false;  // each agent in a sandbox of its own (Linux)
+    // Seats whose agent a person starts (under a debugger, say): no program is started for
+    // it, and it is waited for without a connect or turn deadline, outside any sandbox.
+    bool attached[seat_count] = {false, false};
     platform::AgentLimits limits = default_agent_limits;
 };
 

@@ -36,6 +36,11 @@ bool start_seat(SeatHost& seat, const std::string& program, bool sandbox,
         error = "cannot name the pipe for " + seat.match_id;
         return false;
     }
+    if (seat.attached) {
+        if (platform::make_attached_pipe(pipe_name, seat.pipe) == platform::Result::ok) return true;
+        error = std::string("cannot make the pipe ") + pipe_name;
+        return false;
+    }
     const std::string block = seat.match_id.substr(0, seat.match_id.find('-'));
     const platform::AgentCage cage{
         sandbox ? platform::Isolation::sandbox : platform::Isolation::none, pipe_name,
@@ -67,7 +72,8 @@ SeatFault gone_fault(SeatHost& seat) {
 SeatFault await_agent(SeatHost& seat, int wait_ms, int& intruder) {
     int refused = 0;
     const platform::Result accepted =
-        platform::accept_agent(seat.pipe, seat.child, wait_ms, refused);
+        seat.attached ? platform::accept_own_user(seat.pipe, wait_ms, refused)
+                      : platform::accept_agent(seat.pipe, seat.child, wait_ms, refused);
     intruder = accepted == platform::Result::refused ? refused : -1;
     seat.connected = accepted == platform::Result::ok;
     int code = 0;

@@ -35,6 +35,7 @@ inline bool is_fault(const SeatFault& fault) {
 struct SeatHost {
     std::string match_id;                  // its agent's one argument, `<block>-<seat>`
     const char* host_name = "tamo_match";  // the program that serves it, in what it writes
+    bool attached = false;  // its agent is started by hand: no program of ours, no sandbox
     platform::Pipe* pipe = nullptr;
     platform::Process* child = nullptr;
     platform::SharedBlock* control = nullptr;  // its own: no other seat can pause or end it
@@ -71,8 +72,9 @@ std::string make_block_name(unsigned game);
 bool open_seat(SeatHost& seat, const std::string& match_id, std::string& error);
 
 // Makes the seat's pipe and starts `program` as its agent, in its sandbox or not, its
-// standard error read into `seat.errors` (or `errors_held`). False with "cannot start the
-// agent program PATH".
+// standard error read into `seat.errors` (or `errors_held`). An attached seat gets its pipe
+// only, which accepts the first client of our own user: a person starts its agent. False
+// with "cannot start the agent program PATH".
 bool start_seat(SeatHost& seat, const std::string& program, bool sandbox,
                 const platform::AgentLimits& limits, std::string& error);
 

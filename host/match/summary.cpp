@@ -62,7 +62,9 @@ std::string summary_text(const MatchReport& report) {
         out += text_format("%-24s score %d  %s", team_label(report, seat).c_str(),
                            report.score[seat], outcome_name(team.outcome)) +
                "  (" + terminal_text(team.agent) +
-               (team.sandboxed ? ", sandboxed)\n" : ", no sandbox)\n");
+               (team.attached    ? ", attached: started by hand, no turn deadline, no sandbox)\n"
+                : team.sandboxed ? ", sandboxed)\n"
+                                 : ", no sandbox)\n");
         if (team.outcome != Outcome::played) out += fault_lines(team);
     }
     out += report.winner < 0 ? std::string("winner: none, a draw\n")
@@ -123,6 +125,7 @@ std::string summary_json(const MatchReport& report) {
         append_json_string(json_field(t, "stderr"), team.stderr_path);
         append_json_bool(json_field(t, "stderr_truncated"), team.stderr_truncated);
         append_json_bool(json_field(t, "sandboxed"), team.sandboxed);
+        append_json_bool(json_field(t, "attached"), team.attached);
         append_json_edition(json_field(t, "checked_against"), team.checked_against);
         append_json_int(json_field(t, "differing_ticks"), team.differing_count);
         append_json_int(json_field(t, "score"), report.score[seat]);

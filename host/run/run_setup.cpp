@@ -113,6 +113,23 @@ bool complete_tournament(RunRequest& request, const std::string& programs_dir,
            set_tournament_editions(request, problem);
 }
 
+// An attached seat waits for a person: one game, played alone.
+bool attach_seat(RunRequest& request, std::string& problem) {
+    RunSettings& run = request.run;
+    if (request.tournament) {
+        problem = "--attach plays one game: not a --tournament";
+    } else if (run.games > 1) {
+        problem = "--attach plays one game: not --games " + std::to_string(run.games);
+    } else if (request.jobs_given && run.jobs > 1) {
+        problem = "--attach plays one game: not --jobs " + std::to_string(run.jobs);
+    } else {
+        run.match.attached[request.attach_seat] = true;
+        run.jobs = 1;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 RunRequest default_run_request() {
@@ -138,6 +155,7 @@ std::optional<Edition> built_edition(const std::string& programs_dir, const std:
 }
 
 bool complete_run(RunRequest& request, const std::string& programs_dir, std::string& problem) {
+    if (request.attach_seat >= 0 && !attach_seat(request, problem)) return false;
     if (request.tournament) return complete_tournament(request, programs_dir, problem);
     if (!request.agents.empty() || !request.editions.empty()) {
         problem =

@@ -21,6 +21,8 @@ struct RunRequest {
     std::vector<std::string> agents;    // a tournament's LABEL=PATH
     std::vector<std::string> editions;  // a tournament's LABEL=EDITION
     std::vector<std::string> tally;     // files to read instead of playing
+    int attach_seat = -1;               // --attach: the seat whose agent a person starts
+    bool jobs_given = false;            // --jobs
 };
 
 // The run's defaults before the command line: a game in "tamo-match", one job a processor.
