@@ -445,8 +445,8 @@ void announce_attached_seat(int seat, const TeamReport& team) {
     std::fprintf(stderr,
                  "tamo_match: seat %d waits for its agent, without a deadline (Ctrl-C stops): "
                  "match id %s\n"
-                 "tamo_match: start it by hand:    %s\n"
-                 "tamo_match: or under a debugger: gdb --args %s\n",
+                 "  start it by hand:    %s\n"
+                 "  or under a debugger: gdb --args %s\n",
                  seat, team.match_id.c_str(), command.c_str(), command.c_str());
     std::fflush(stderr);
 }
