@@ -39,7 +39,8 @@ std::string printed_match_id(const std::string& err_path, int wait_ms) {
 
 TEST(Attach, AnAgentStartedByHandPlaysTheMatchToItsEnd) {
     const std::string dir = fresh_dir("attach");
-    const std::vector<std::string> game = {"--seed",       "2",
+    const std::vector<std::string> game = {"--agent0",     TAMO_HOMING_AGENT,
+                                           "--seed",       "2",
                                            "--ticks",      "200",
                                            "--turn-ms",    std::to_string(unmissed_turn_ms),
                                            "--connect-ms", std::to_string(connect_ms),
