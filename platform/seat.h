@@ -54,4 +54,14 @@ Result accept_agent(Pipe* server, Process* owner, int timeout_ms, int& intruder)
 // Whether the agent runs in a sandbox.
 bool is_sandboxed(const Process* process);
 
+// The pipe of an attached seat, whose agent a person starts by hand (under a debugger, say):
+// made where any process of ours can open it (Linux: our own network namespace; Windows:
+// with a spare instance, as start_agent makes it). failed when the name is taken.
+Result make_attached_pipe(const char* pipe_name, Pipe*& server);
+
+// accept_agent for an attached seat, which has no process of ours to check a client
+// against: the first client that runs as our own user is accepted. Any other is disconnected
+// at once, unread, and refused with its process id in `intruder` (0 when unknown).
+Result accept_own_user(Pipe* server, int timeout_ms, int& intruder);
+
 }  // namespace platform

@@ -1,9 +1,9 @@
 #include "apps/match/options.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "apps/seat_options/seat_options.h"
 #include "host/results/results_line.h"
 
 namespace {
@@ -34,46 +34,6 @@ bool parse_sprt(const std::string& text, SprtSettings& sprt) {
     return true;
 }
 
-// A size in bytes, or with K, M or G.
-bool parse_size(const std::string& text, int64_t& bytes) {
-    int shift = 0;
-    std::string digits = text;
-    if (!digits.empty()) {
-        const char unit = digits.back();
-        shift = unit == 'K' ? 10 : unit == 'M' ? 20 : unit == 'G' ? 30 : 0;
-        if (shift != 0) digits.pop_back();
-    }
-    int64_t value = 0;
-    if (!parse_number<int64_t>(digits.c_str(), 0, int64_t{1} << 40, value)) return false;
-    bytes = value << shift;
-    return true;
-}
-
-// processes=N,memory=SIZE,files=N,file-size=SIZE, any of them, in any order.
-bool parse_limits(const std::string& text, platform::AgentLimits& limits) {
-    for (size_t at = 0; at <= text.size();) {
-        const size_t end = std::min(text.find(',', at), text.size());
-        const std::string part = text.substr(at, end - at);
-        at = end + 1;
-        const size_t equals = part.find('=');
-        if (equals == std::string::npos) return false;
-        const std::string key = part.substr(0, equals);
-        const std::string value = part.substr(equals + 1);
-        bool ok = false;
-        if (key == "processes") {
-            ok = parse_number<int32_t>(value.c_str(), 0, 100000, limits.processes);
-        } else if (key == "files") {
-            ok = parse_number<int32_t>(value.c_str(), 0, 1 << 20, limits.open_files);
-        } else if (key == "memory") {
-            ok = parse_size(value, limits.memory_bytes);
-        } else if (key == "file-size") {
-            ok = parse_size(value, limits.file_bytes);
-        }
-        if (!ok) return false;
-    }
-    return true;
-}
-
 bool take_edition(RunRequest& options, int seat, const char* value) {
     options.edition_given[seat] = true;
     if (std::string(value) == "none") {
@@ -95,13 +55,11 @@ const CommandOption options_table[] = {
      [](void* o, const char* v) {
          return parse_number<int32_t>(v, 1, 1000000, as_options(o).run.match.ticks);
      }},
-    {"--turn-ms", "N", "each tick's deadline in milliseconds (default 50)",
+    {"--turn-ms", "N", turn_ms_help,
+     [](void* o, const char* v) { return parse_turn_ms(v, as_options(o).run.match.turn_ms); }},
+    {"--connect-ms", "N", connect_ms_help,
      [](void* o, const char* v) {
-         return parse_number<int32_t>(v, 1, 60000, as_options(o).run.match.turn_ms);
-     }},
-    {"--connect-ms", "N", "time for an agent to start, connect and register (default 10000)",
-     [](void* o, const char* v) {
-         return parse_number<int32_t>(v, 1, 600000, as_options(o).run.match.connect_ms);
+         return parse_connect_ms(v, as_options(o).run.match.connect_ms);
      }},
     {"--agent0", "PATH", "the agent under test (default: the homing edition beside tamo_match)",
      [](void* o, const char* v) { return *(as_options(o).run.match.agents[0] = v).c_str() != 0; }},
@@ -161,7 +119,10 @@ const CommandOption options_table[] = {
          return parse_number<int>(v, 1, 100000, as_options(o).run.games);
      }},
     {"--jobs", "N", "games played at once (default: one per processor)",
-     [](void* o, const char* v) { return parse_number<int>(v, 1, 256, as_options(o).run.jobs); }},
+     [](void* o, const char* v) {
+         as_options(o).jobs_given = true;
+         return parse_number<int>(v, 1, 256, as_options(o).run.jobs);
+     }},
     {"--results", "FILE", "where a series appends each finished game (default DIR/results.jsonl)",
      [](void* o, const char* v) { return *(as_options(o).run.results = v).c_str() != 0; }},
     {"--sprt", "ELO0,ELO1[,ALPHA,BETA]",
@@ -188,20 +149,15 @@ const CommandOption options_table[] = {
          as_options(o).run.keep = static_cast<Keep>(keep);
          return true;
      }},
-    {"--sandbox", "auto|on|off",
-     "auto (default): each agent in a sandbox of its own wherever one can be made (Linux, with\n"
-     "bubblewrap); on: refuse to play without one; off: agents run as you",
-     [](void* o, const char* v) {
-         int choice = 0;
-         if (!parse_choice(v, {"auto", "on", "off"}, choice)) return false;
-         as_options(o).sandbox = static_cast<SandboxChoice>(choice);
-         return true;
-     }},
-    {"--agent-limits", "LIMITS",
-     "processes=N,memory=SIZE,files=N,file-size=SIZE for each sandboxed agent (SIZE in bytes\n"
-     "or with K, M or G; 0 lifts a limit); defaults processes=32, memory=2G, files=256,\n"
-     "file-size=64M",
-     [](void* o, const char* v) { return parse_limits(v, as_options(o).run.match.limits); }},
+    {"--sandbox", "auto|on|off", sandbox_help,
+     [](void* o, const char* v) { return parse_sandbox_choice(v, as_options(o).sandbox); }},
+    {"--attach", "SEAT",
+     "start no program for SEAT (0 or 1): print its match id and the command to start its\n"
+     "agent by hand, under a debugger say, and wait for it without a connect or turn\n"
+     "deadline and without a sandbox (one game only)",
+     [](void* o, const char* v) { return parse_number<int>(v, 0, 1, as_options(o).attach_seat); }},
+    {"--agent-limits", "LIMITS", agent_limits_help,
+     [](void* o, const char* v) { return parse_agent_limits(v, as_options(o).run.match.limits); }},
     {"--tally", "FILE",
      "read results files of one pair of agents instead of playing, and print their table",
      [](void* o, const char* v) {

@@ -44,6 +44,7 @@ struct TeamReport {
     int32_t differing_count;  // answered ticks whose command differs from that edition's
     std::vector<int32_t> first_differing_ticks;  // the first differing_ticks_listed of them
     int64_t states_sent;  // state records written to its stream: a tick sent twice counts twice
+    bool attached;        // its agent was started by hand (tamo_match --attach)
 };
 
 // How many differing ticks a report lists; its count stays exact beyond them.

@@ -3,20 +3,17 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 
 #include "explain/command_check.h"
 #include "host/match/agent_files.h"
 #include "host/match/behaviour.h"
 #include "host/match/conversation.h"
 #include "host/match/replay_writer.h"
+#include "host/match/seat_host.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/path.h"
-#include "platform/pipe.h"
-#include "platform/process.h"
-#include "platform/seat.h"
-#include "platform/shared_block.h"
+#include "text/terminal_text.h"
 
 namespace fs = std::filesystem;
 
@@ -25,31 +22,13 @@ volatile std::sig_atomic_t match_stop_requested = 0;
 namespace {
 
 struct Seat {
-    platform::Pipe* pipe = nullptr;
-    platform::Process* child = nullptr;
-    platform::SharedBlock* control = nullptr;  // its own: no other seat can pause or end it
-    bool block_named = false;                  // its name still opens it
-    Conversation talk = start_conversation();
-    bool connected = false;
-    bool active = false;  // registered and still taking part
-    bool faulted = false;
+    SeatHost host;          // its agent, its pipe and control block, its bytes and standard error
     bool answered = false;  // the tick being played now
     bool held = false;      // a state request waits for the next tick (held pace)
     int32_t last_sent_tick = -1;
     int32_t misses_in_row = 0;
     std::FILE* states = nullptr;
     std::FILE* commands = nullptr;
-    // Read from the agent and not yet acted on: one state request is answered per pass, so a
-    // queue of requests cannot hold the host in one seat.
-    uint8_t inbox[8192];
-    int inbox_at = 0;
-    int inbox_end = 0;
-    // Written for the agent and not yet taken by its pipe: the host never waits on a reader.
-    std::string outbox;
-    size_t outbox_sent = 0;
-    std::FILE* errors = nullptr;  // its standard error, kept up to stderr_cap_bytes
-    int64_t errors_kept = 0;
-    bool errors_end_line = true;  // the last byte kept ended a line
     CommandCheck check = start_command_check(std::nullopt);
 };
 
@@ -67,50 +46,12 @@ struct Match {
     int64_t errors_taken_at = 0;  // when play_turn last took the agents' standard error
 };
 
-// The name of one seat's control block, which its agent takes from its id up to the first
-// '-': unique per game and seat (the games a process plays at once are counted apart, and the
-// random part keeps runs that share a process id apart), and with 64 random bits of its own,
-// so that one seat's agent cannot work out the other seat's block or pipe from its own id.
-std::string make_block_name(unsigned game) {
-    std::random_device entropy;
-    const uint64_t secret = (uint64_t{entropy()} << 32) | entropy();
-    char text[64];
-    std::snprintf(text, sizeof text, "tm%d_%u_%016llx", platform::current_process_id(), game,
-                  static_cast<unsigned long long>(secret));
-    return text;
-}
-
-// Keeps an agent's standard error up to the cap and drops the rest, so that an agent that
-// floods it cannot fill the disk; the cut is marked once, on a line of its own.
-void keep_errors(Seat& s, TeamReport& team, const char* bytes, int count) {
-    const int64_t room = stderr_cap_bytes - s.errors_kept;
-    const int kept = room < count ? static_cast<int>(room) : count;
-    if (kept > 0) {
-        std::fwrite(bytes, 1, static_cast<size_t>(kept), s.errors);
-        s.errors_kept += kept;
-        s.errors_end_line = bytes[kept - 1] == '\n';
-    }
-    if (kept == count || team.stderr_truncated) return;
-    std::fprintf(s.errors, "%s[tamo_match: standard error cut at %lld bytes]\n",
-                 s.errors_end_line ? "" : "\n", static_cast<long long>(stderr_cap_bytes));
-    team.stderr_truncated = true;
-}
-
 // Takes what one agent has written on its standard error since the last call, without
-// waiting, a bounded amount at a time so that a flood cannot hold up the match. Gone once
-// the agent and all it started have closed the stream.
+// waiting (seat_host.h). Gone once the agent and all it started have closed the stream.
 platform::Result drain_errors(Match& match, int seat) {
-    Seat& s = match.seats[seat];
-    if (s.errors == nullptr) return platform::Result::failed;
-    char bytes[4096];
-    int count = 0;
-    platform::Result read = platform::Result::ok;
-    for (int pass = 0; pass < 16; ++pass) {
-        read = platform::read_process_errors(s.child, bytes, sizeof bytes, count);
-        if (read != platform::Result::ok || count == 0) break;
-        keep_errors(s, match.report.teams[seat], bytes, count);
-    }
-    std::fflush(s.errors);
+    SeatHost& host = match.seats[seat].host;
+    const platform::Result read = drain_errors(host);
+    match.report.teams[seat].stderr_truncated = host.errors_truncated;
     return read;
 }
 
@@ -121,31 +62,23 @@ void drain_errors(Match& match) {
 
 void drop_seat(Match& match, int seat, Outcome outcome, const std::string& detail) {
     Seat& s = match.seats[seat];
-    if (s.faulted) return;
-    s.faulted = true;
-    s.active = false;
+    if (s.host.faulted) return;
+    s.host.faulted = true;
+    s.host.active = false;
     TeamReport& team = match.report.teams[seat];
     team.outcome = outcome;
     team.detail = detail;
     team.fault_tick = match.playing ? match.world.tick : -1;
-    team.last_bytes = last_bytes_hex(s.talk);
+    team.last_bytes = last_bytes_hex(s.host.talk);
     // Its heroes stand still from here on; the match goes on without waiting for it.
     match.world.commands[seat] = stand_still_command();
     match.events.push_back(GameEvent{EventKind::fault, seat, -1, -1,
                                      std::string(outcome_name(outcome)) + ": " + detail});
 }
 
-void drop_gone_seat(Match& match, int seat) {
-    Seat& s = match.seats[seat];
-    int code = 0;
-    std::string how = "closed its connection";
-    if (platform::wait_process(s.child, 200, code) == platform::Result::ok)
-        how = "ended with exit code " + std::to_string(code);
-    if (is_mid_record(s.talk)) {
-        drop_seat(match, seat, Outcome::truncated, "stopped in the middle of a message and " + how);
-    } else {
-        drop_seat(match, seat, s.connected ? Outcome::exited : Outcome::no_connect, how);
-    }
+// A fault the seat host found.
+void drop_seat(Match& match, int seat, const SeatFault& fault) {
+    if (is_fault(fault)) drop_seat(match, seat, fault.outcome, fault.detail);
 }
 
 const WorldState& view_of(Match& match, int seat) {
@@ -157,48 +90,26 @@ const WorldState& view_of(Match& match, int seat) {
 }
 
 void take_registration(Match& match, int seat) {
-    const RegistrationRecord record = heard_registration(match.seats[seat].talk);
+    const RegistrationRecord record = heard_registration(match.seats[seat].host.talk);
     TeamReport& team = match.report.teams[seat];
     team.registered = true;
     team.team_name = slot_text(record.team_name, 20);
     for (int i = 0; i < hero_count; ++i) team.hero_names[i] = slot_text(record.hero_names[i], 20);
     team.contact = slot_text(record.contact, 40);
-    match.seats[seat].active = true;
+    match.seats[seat].host.active = true;
 }
 
 // Hands the pipe what it takes now of the seat's unsent bytes, without waiting.
 void flush_outbox(Match& match, int seat) {
-    Seat& s = match.seats[seat];
-    while (!s.faulted && s.outbox_sent < s.outbox.size()) {
-        int sent = 0;
-        const int left = static_cast<int>(s.outbox.size() - s.outbox_sent);
-        if (platform::write_some(s.pipe, s.outbox.data() + s.outbox_sent, left, sent) !=
-            platform::Result::ok) {
-            drop_gone_seat(match, seat);
-            return;
-        }
-        if (sent == 0) break;
-        s.outbox_sent += static_cast<size_t>(sent);
-    }
-    if (s.outbox_sent == s.outbox.size()) {
-        s.outbox.clear();
-        s.outbox_sent = 0;
-    } else if (s.outbox_sent > s.outbox.size() / 2) {
-        s.outbox.erase(0, s.outbox_sent);
-        s.outbox_sent = 0;
-    }
+    drop_seat(match, seat, flush_seat(match.seats[seat].host));
 }
 
 void serve_state(Match& match, int seat) {
     Seat& s = match.seats[seat];
     const WorldState& state = view_of(match, seat);
-    s.outbox.append(reinterpret_cast<const char*>(&state), sizeof state);
-    flush_outbox(match, seat);
-    if (s.faulted) return;
-    if (s.outbox.size() - s.outbox_sent > outbox_cap_bytes) {
-        drop_seat(match, seat, Outcome::flooded,
-                  "asked for states faster than it read them: more than " +
-                      std::to_string(outbox_cap_bytes) + " bytes unsent");
+    const SeatFault fault = send_state(s.host, state);
+    if (is_fault(fault)) {
+        drop_seat(match, seat, fault);
         return;
     }
     // Counted as its stream holds them, so that a reader of the stream knows where it ends.
@@ -229,7 +140,7 @@ void note_difference(Match& match, int seat, int32_t answered_tick) {
 
 void take_command(Match& match, int seat) {
     Seat& s = match.seats[seat];
-    const CommandRecord command = heard_command(s.talk);
+    const CommandRecord command = heard_command(s.host.talk);
     std::fwrite(&command, sizeof command, 1, s.commands);
     int32_t answered_tick = -1;
     if (s.check.decide != nullptr && !command_matches(s.check, command, answered_tick))
@@ -244,7 +155,6 @@ void take_command(Match& match, int seat) {
 
 void act_on(Match& match, int seat, Heard heard) {
     const Seat& s = match.seats[seat];
-    char detail[96];
     switch (heard) {
         case Heard::nothing:
             break;
@@ -263,16 +173,8 @@ void act_on(Match& match, int seat, Heard heard) {
             take_command(match, seat);
             break;
         case Heard::bad_greeting:
-            std::snprintf(detail, sizeof detail,
-                          "greeting byte %d was 0x%02x, expected 6a 00 00 00", s.talk.have,
-                          s.talk.offending);
-            drop_seat(match, seat, Outcome::bad_greeting, detail);
-            break;
         case Heard::bad_byte:
-            std::snprintf(detail, sizeof detail,
-                          "sent byte 0x%02x where a state request or command marker belongs",
-                          s.talk.offending);
-            drop_seat(match, seat, Outcome::bad_byte, detail);
+            drop_seat(match, seat, heard_fault(s.host, heard));
             break;
     }
 }
@@ -280,9 +182,7 @@ void act_on(Match& match, int seat, Heard heard) {
 // A connection to the seat's pipe from a process that is not its agent: closed unread by
 // the platform; said here, on the host's standard error and in the replay.
 void report_intruder(Match& match, int seat, int intruder) {
-    const std::string who =
-        intruder > 0 ? "process " + std::to_string(intruder) : std::string("a process");
-    const std::string detail = who + " is not this seat's agent: its connection was refused";
+    const std::string detail = intruder_detail(intruder);
     std::fprintf(stderr, "tamo_match: %s: %s\n", match.report.teams[seat].match_id.c_str(),
                  detail.c_str());
     match.events.push_back(GameEvent{EventKind::refused, seat, -1, -1, detail});
@@ -290,50 +190,34 @@ void report_intruder(Match& match, int seat, int intruder) {
 
 // Waits up to wait_ms for the seat's own agent to connect; true when anything happened.
 bool await_connection(Match& match, int seat, int wait_ms) {
-    Seat& s = match.seats[seat];
-    int intruder = 0;
-    const platform::Result accepted = platform::accept_agent(s.pipe, s.child, wait_ms, intruder);
-    if (accepted == platform::Result::refused) {
+    SeatHost& host = match.seats[seat].host;
+    int intruder = -1;
+    const SeatFault ended = await_agent(host, wait_ms, intruder);
+    if (intruder >= 0) {
         report_intruder(match, seat, intruder);
         return true;
     }
-    s.connected = accepted == platform::Result::ok;
-    int code = 0;
-    if (!s.connected && platform::wait_process(s.child, 0, code) == platform::Result::ok) {
-        drop_seat(match, seat, Outcome::no_connect,
-                  "ended with exit code " + std::to_string(code) + " without connecting");
-    }
-    return s.connected;
-}
-
-bool has_unread(const Seat& s) {
-    return s.inbox_at < s.inbox_end;
+    drop_seat(match, seat, ended);
+    return host.connected;
 }
 
 // Reads what the agent has sent, waiting up to wait_ms, and acts on it, answering at most
 // one state request: the rest waits in the inbox for the next pass. True when anything
 // arrived or was taken apart.
 bool pump(Match& match, int seat, int wait_ms) {
-    Seat& s = match.seats[seat];
-    if (s.faulted) return false;
-    if (!s.connected) return await_connection(match, seat, wait_ms);
+    SeatHost& host = match.seats[seat].host;
+    if (host.faulted) return false;
+    if (!host.connected) return await_connection(match, seat, wait_ms);
     flush_outbox(match, seat);
-    if (!has_unread(s)) {
-        int count = 0;
-        const platform::Result read =
-            platform::read_some(s.pipe, s.inbox, sizeof s.inbox, count, wait_ms);
-        if (read == platform::Result::gone || read == platform::Result::failed) {
-            drop_gone_seat(match, seat);
-            return true;
-        }
-        s.inbox_at = 0;
-        s.inbox_end = count;
-        if (count == 0) return false;
+    bool arrived = false;
+    const SeatFault gone = read_agent(host, wait_ms, arrived);
+    if (is_fault(gone)) {
+        drop_seat(match, seat, gone);
+        return true;
     }
-    while (has_unread(s) && !s.faulted) {
-        Heard heard;
-        s.inbox_at += static_cast<int>(listen(
-            s.talk, s.inbox + s.inbox_at, static_cast<size_t>(s.inbox_end - s.inbox_at), heard));
+    if (!arrived) return false;
+    while (has_unread(host) && !host.faulted) {
+        const Heard heard = take_heard(host);
         act_on(match, seat, heard);
         if (heard == Heard::state_request) break;
     }
@@ -342,38 +226,51 @@ bool pump(Match& match, int seat, int wait_ms) {
 
 bool waiting_for_registration(const Match& match) {
     for (const Seat& s : match.seats) {
-        if (!s.faulted && !s.active) return true;
+        if (!s.host.faulted && !s.host.active) return true;
     }
     return false;
 }
 
+// An attached seat still waited for: to register, or to answer the tick being played.
+bool waiting_for_attached(const Match& match) {
+    for (const Seat& s : match.seats) {
+        if (s.host.attached && !s.host.faulted && (!s.host.active || !s.answered)) return true;
+    }
+    return false;
+}
+
+// The seats that have not registered in time are faulted; an attached seat only when it
+// was waited for until the stop.
+void drop_unregistered(Match& match, bool attached_too) {
+    for (int seat = 0; seat < seat_count; ++seat) {
+        const SeatHost& host = match.seats[seat].host;
+        if (host.faulted || host.active || (host.attached && !attached_too)) continue;
+        const std::string waited =
+            host.attached ? " before the match was stopped"
+                          : " within " + std::to_string(match.settings.connect_ms) + " ms";
+        drop_seat(match, seat, unregistered_fault(host, waited));
+    }
+}
+
+// An attached seat is waited for without a deadline; the others have connect_ms.
 void connect_agents(Match& match) {
     const int64_t deadline = platform::monotonic_ms() + match.settings.connect_ms;
-    while (waiting_for_registration(match) && platform::monotonic_ms() < deadline &&
-           match_stop_requested == 0) {
+    while (waiting_for_registration(match) && match_stop_requested == 0) {
+        if (platform::monotonic_ms() >= deadline) {
+            if (!waiting_for_attached(match)) break;
+            drop_unregistered(match, false);
+        }
         drain_errors(match);
         for (int seat = 0; seat < seat_count; ++seat) {
-            if (!match.seats[seat].active) pump(match, seat, 5);
+            if (!match.seats[seat].host.active) pump(match, seat, 5);
         }
     }
-    for (int seat = 0; seat < seat_count; ++seat) {
-        Seat& s = match.seats[seat];
-        if (s.faulted || s.active) continue;
-        const std::string waited = " within " + std::to_string(match.settings.connect_ms) + " ms";
-        if (!s.connected) {
-            drop_seat(match, seat, Outcome::no_connect, "did not open its pipe" + waited);
-        } else if (s.talk.received > 0) {
-            drop_seat(match, seat, Outcome::truncated,
-                      "did not finish its greeting and registration" + waited);
-        } else {
-            drop_seat(match, seat, Outcome::no_answer, "connected but sent no greeting" + waited);
-        }
-    }
+    drop_unregistered(match, true);
 }
 
 bool all_answered(const Match& match) {
     for (const Seat& s : match.seats) {
-        if (s.active && !s.answered) return false;
+        if (s.host.active && !s.answered) return false;
     }
     return true;
 }
@@ -384,7 +281,7 @@ void serve_held(Match& match) {
         Seat& s = match.seats[seat];
         if (!s.held) continue;
         s.held = false;
-        if (!s.faulted) serve_state(match, seat);
+        if (!s.host.faulted) serve_state(match, seat);
     }
 }
 
@@ -404,10 +301,12 @@ void wait_and_pump(Match& match, int64_t deadline) {
     bool unread = false;
     for (int seat = 0; seat < seat_count; ++seat) {
         const Seat& s = match.seats[seat];
-        pipes[seat] = s.faulted ? nullptr : s.pipe;
-        unread = unread || (!s.faulted && has_unread(s));
+        pipes[seat] = s.host.faulted ? nullptr : s.host.pipe;
+        unread = unread || (!s.host.faulted && has_unread(s.host));
     }
-    const int left = platform::remaining_ms(deadline);
+    // An attached seat has no deadline: the host wakes as often as it would before one.
+    const int left =
+        waiting_for_attached(match) ? drain_errors_ms : platform::remaining_ms(deadline);
     bool ready[seat_count] = {};
     platform::wait_readable(pipes, seat_count,
                             unread                   ? 0
@@ -417,39 +316,34 @@ void wait_and_pump(Match& match, int64_t deadline) {
     drain_errors_when_due(match);
     for (int seat = 0; seat < seat_count; ++seat) {
         Seat& s = match.seats[seat];
-        if (ready[seat] || has_unread(s)) {
+        if (ready[seat] || has_unread(s.host)) {
             pump(match, seat, 0);
-        } else if (!s.faulted && s.connected) {
+        } else if (!s.host.faulted && s.host.connected) {
             flush_outbox(match, seat);
         }
     }
 }
 
 // Serves both agents until both have answered this tick or its deadline has passed; the
-// deadline runs from the moment the world reached the tick.
+// deadline runs from the moment the world reached the tick. An attached seat has none: the
+// tick waits for its answer, and the other seat's answer counts as long as it waits.
 void play_turn(Match& match) {
     const int64_t deadline = platform::monotonic_ms() + match.settings.turn_ms;
     serve_held(match);
     drain_errors_when_due(match);
-    while (!all_answered(match) && platform::remaining_ms(deadline) > 0 &&
+    while (!all_answered(match) &&
+           (platform::remaining_ms(deadline) > 0 || waiting_for_attached(match)) &&
            match_stop_requested == 0)
         wait_and_pump(match, deadline);
     for (int seat = 0; seat < seat_count; ++seat) {
         Seat& s = match.seats[seat];
         // An answer already delivered counts, even when serving the other agent made us late.
-        if (s.active && !s.answered) pump(match, seat, 0);
-        if (!s.active || s.answered) continue;
+        if (s.host.active && !s.answered) pump(match, seat, 0);
+        if (!s.host.active || s.answered) continue;
         match.events.push_back(GameEvent{EventKind::miss, seat, -1, -1, {}});
         ++match.behaviour[seat].misses;
         if (++s.misses_in_row < no_answer_turns) continue;
-        const std::string detail =
-            "no command for " + std::to_string(no_answer_turns) + " turns in a row";
-        if (is_mid_record(s.talk)) {
-            drop_seat(match, seat, Outcome::truncated,
-                      "stopped in the middle of a message: " + detail);
-        } else {
-            drop_seat(match, seat, Outcome::no_answer, detail);
-        }
+        drop_seat(match, seat, silent_fault(s.host));
     }
 }
 
@@ -459,9 +353,8 @@ void play_turn(Match& match) {
 // leaves nothing behind in the system's shared memory.
 void remove_used_block_names(Match& match) {
     for (Seat& s : match.seats) {
-        if (!s.block_named || (!s.faulted && s.last_sent_tick < 0)) continue;
-        platform::remove_block_name(s.control);
-        s.block_named = false;
+        if (!s.host.faulted && s.last_sent_tick < 0) continue;
+        remove_block_name(s.host);
     }
 }
 
@@ -473,31 +366,15 @@ void close_file(std::FILE*& file) {
 // The end signal, a grace period (short when we were told to stop), then only our own
 // agents are ended, with whatever they started, and the rest of their standard error is kept.
 void end_agents(Match& match) {
-    for (Seat& s : match.seats)
-        if (s.control != nullptr) platform::block_bytes(s.control)[0] = signal_end;
+    for (Seat& s : match.seats) signal_seat_end(s.host);
     const int64_t grace = match_stop_requested != 0 ? stop_grace_ms : grace_ms;
     const int64_t deadline = platform::monotonic_ms() + grace;
     for (int seat = 0; seat < seat_count; ++seat) {
-        Seat& s = match.seats[seat];
-        int code = 0;
-        while (platform::monotonic_ms() < deadline &&
-               platform::wait_process(s.child, 10, code) == platform::Result::timeout) {
+        SeatHost& host = match.seats[seat].host;
+        while (platform::monotonic_ms() < deadline && seat_agent_runs(host, 10))
             drain_errors(match);
-        }
-        if (platform::stop_process(s.child) == platform::Result::timeout) {
-            std::fprintf(stderr, "tamo_match: the system did not end agent %s\n",
-                         match.report.teams[seat].match_id.c_str());
-        }
-        // Everything that could write the stream has ended: read it to its end, bounded in
-        // case something escaped our reach and still holds it.
-        const int64_t drained_by = platform::monotonic_ms() + (grace < 500 ? grace : 500);
-        while (drain_errors(match, seat) == platform::Result::ok &&
-               platform::remaining_ms(drained_by) > 0)
-            platform::sleep_ms(1);
-        platform::kill_process(s.child);
-        close_file(s.errors);
-        platform::close_pipe(s.pipe);
-        platform::close_shared_block(s.control, true);
+        close_seat(host, static_cast<int>(grace < 500 ? grace : 500));
+        match.report.teams[seat].stderr_truncated = host.errors_truncated;
     }
 }
 
@@ -535,53 +412,58 @@ bool prepare(Match& match, std::string& error) {
         Seat& s = match.seats[seat];
         TeamReport& team = match.report.teams[seat];
         // Each seat its own block, which no other seat's agent can pause or end.
-        const std::string block = make_block_name(game);
         team.agent = settings.agents[seat];
         team.label = settings.labels[seat];
-        team.match_id = block + "-" + std::to_string(seat);
+        team.match_id = make_block_name(game) + "-" + std::to_string(seat);
         team.fault_tick = -1;
         team.checked_against = settings.editions[seat];
+        team.attached = settings.attached[seat];
+        s.host.attached = settings.attached[seat];
         s.check = start_command_check(settings.editions[seat]);
         team.stderr_path = agent_file_path(settings.out_dir, team.match_id, AgentFile::errors);
         s.states = create_agent_file(settings.out_dir, team.match_id, AgentFile::states, error);
         if (s.states == nullptr) return false;
         s.commands = create_agent_file(settings.out_dir, team.match_id, AgentFile::commands, error);
         if (s.commands == nullptr) return false;
-        if (platform::open_shared_block(block.c_str(), control_block_size, s.control) !=
-            platform::Result::ok) {
-            error = "cannot create the control block " + block;
-            return false;
-        }
-        // A block left behind by an earlier run may still hold its 'E'.
-        platform::block_bytes(s.control)[0] = 0;
-        s.block_named = true;
+        if (!open_seat(s.host, team.match_id, error)) return false;
     }
     return true;
+}
+
+// A path as one word for a POSIX shell: in single quotes unless it needs none.
+std::string shell_word(const std::string& text) {
+    const bool plain = !text.empty() && text.find_first_not_of(
+                                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                            "0123456789_-./:+,=@%") == std::string::npos;
+    if (plain) return text;
+    std::string quoted = "'";
+    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// What a person needs to start an attached seat's agent, said at once: its pipe is there.
+void announce_attached_seat(int seat, const TeamReport& team) {
+    const std::string command = terminal_text(shell_word(team.agent)) + " " + team.match_id;
+    std::fprintf(stderr,
+                 "tamo_match: seat %d waits for its agent, without a deadline (Ctrl-C stops): "
+                 "match id %s\n"
+                 "  start it by hand:    %s\n"
+                 "  or under a debugger: gdb --args %s\n",
+                 seat, team.match_id.c_str(), command.c_str(), command.c_str());
+    std::fflush(stderr);
 }
 
 bool start_agents(Match& match, std::string& error) {
     for (int seat = 0; seat < seat_count; ++seat) {
         TeamReport& team = match.report.teams[seat];
-        Seat& s = match.seats[seat];
-        s.errors =
+        SeatHost& host = match.seats[seat].host;
+        host.errors =
             create_agent_file(match.settings.out_dir, team.match_id, AgentFile::errors, error);
-        if (s.errors == nullptr) return false;
-        char pipe_name[pipe_name_capacity];
-        if (!make_pipe_name(team.match_id.c_str(), pipe_name)) {
-            error = "cannot name the pipe for " + team.match_id;
+        if (host.errors == nullptr) return false;
+        if (!start_seat(host, team.agent, match.settings.sandbox, match.settings.limits, error))
             return false;
-        }
-        const std::string block = team.match_id.substr(0, team.match_id.find('-'));
-        const platform::AgentCage cage{
-            match.settings.sandbox ? platform::Isolation::sandbox : platform::Isolation::none,
-            pipe_name, block.c_str(), match.settings.limits};
-        if (platform::start_agent(team.agent.c_str(), team.match_id.c_str(), cage, s.child,
-                                  s.pipe) != platform::Result::ok) {
-            error = std::string("cannot start the agent program ") + team.agent +
-                    (match.settings.sandbox ? " in its sandbox" : "");
-            return false;
-        }
-        team.sandboxed = platform::is_sandboxed(s.child);
+        team.sandboxed = host.sandboxed;
+        if (host.attached) announce_attached_seat(seat, team);
     }
     return true;
 }

@@ -27,11 +27,14 @@ constexpr int64_t default_agent_memory = int64_t{2} << 30;
 constexpr platform::AgentLimits default_agent_limits{32, default_agent_memory, 256,
                                                      int64_t{64} << 20};
 
+// For start-up, greeting and registration (Wine starts slowly).
+constexpr int32_t default_connect_ms = 10000;
+
 struct MatchSettings {
     uint64_t seed = 1;
     int32_t ticks = rules::default_ticks;
     int32_t turn_ms = rules::default_turn_ms;
-    int32_t connect_ms = 10000;  // for start-up, greeting and registration (Wine starts slowly)
+    int32_t connect_ms = default_connect_ms;
     std::string agents[seat_count];
     // The organiser's names for the agents, by seat: the names in the summary and on the
     // page, the registered team names beside them. Empty where none was given.
@@ -42,6 +45,9 @@ struct MatchSettings {
     std::string out_dir;
     Pace pace = Pace::held;
     bool sandbox = false;  // each agent in a sandbox of its own (Linux)
+    // Seats whose agent a person starts (under a debugger, say): no program is started for
+    // it, and it is waited for without a connect or turn deadline, outside any sandbox.
+    bool attached[seat_count] = {false, false};
     platform::AgentLimits limits = default_agent_limits;
 };
 

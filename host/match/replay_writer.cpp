@@ -36,6 +36,8 @@ void append_team_entry(std::string& out, int seat, const TeamReport& team) {
     append_json_string(json_field(entry, "contact"), team.contact);
     append_json_bool(json_field(entry, "connected"), team.registered);
     append_json_edition(json_field(entry, "edition"), team.checked_against);
+    // Only for a seat started by hand, so that every other replay reads as it always did.
+    if (team.attached) append_json_bool(json_field(entry, "attached"), true);
     // The agent's streams, beside the replay.
     append_json_string(json_field(entry, "states"),
                        agent_file_name(team.match_id, AgentFile::states));

@@ -45,6 +45,14 @@ std::string check_lines(const MatchReport& report) {
 
 }  // namespace
 
+std::string fault_lines(const TeamReport& team) {
+    const std::string when =
+        team.fault_tick < 0 ? "before play" : "at tick " + std::to_string(team.fault_tick);
+    return text_format("    fault %s: %s\n    last bytes received: %s\n", when.c_str(),
+                       terminal_text(team.detail).c_str(),
+                       team.last_bytes.empty() ? "(none)" : terminal_text(team.last_bytes).c_str());
+}
+
 std::string summary_text(const MatchReport& report) {
     std::string out = std::string(host_version) + "  seed " + std::to_string(report.seed) +
                       text_format("  %d ticks  %.1f s\n", report.ticks_played,
@@ -54,15 +62,10 @@ std::string summary_text(const MatchReport& report) {
         out += text_format("%-24s score %d  %s", team_label(report, seat).c_str(),
                            report.score[seat], outcome_name(team.outcome)) +
                "  (" + terminal_text(team.agent) +
-               (team.sandboxed ? ", sandboxed)\n" : ", no sandbox)\n");
-        if (team.outcome != Outcome::played) {
-            const std::string when =
-                team.fault_tick < 0 ? "before play" : "at tick " + std::to_string(team.fault_tick);
-            out += text_format(
-                "    fault %s: %s\n    last bytes received: %s\n", when.c_str(),
-                terminal_text(team.detail).c_str(),
-                team.last_bytes.empty() ? "(none)" : terminal_text(team.last_bytes).c_str());
-        }
+               (team.attached    ? ", attached: started by hand, no turn deadline, no sandbox)\n"
+                : team.sandboxed ? ", sandboxed)\n"
+                                 : ", no sandbox)\n");
+        if (team.outcome != Outcome::played) out += fault_lines(team);
     }
     out += report.winner < 0 ? std::string("winner: none, a draw\n")
                              : "winner: " + team_label(report, report.winner) + "\n";
@@ -123,6 +126,7 @@ std::string summary_json(const MatchReport& report) {
         append_json_string(json_field(t, "stderr"), team.stderr_path);
         append_json_bool(json_field(t, "stderr_truncated"), team.stderr_truncated);
         append_json_bool(json_field(t, "sandboxed"), team.sandboxed);
+        append_json_bool(json_field(t, "attached"), team.attached);
         append_json_edition(json_field(t, "checked_against"), team.checked_against);
         append_json_int(json_field(t, "differing_ticks"), team.differing_count);
         append_json_int(json_field(t, "score"), report.score[seat]);

@@ -8,3 +8,6 @@
 
 std::string summary_text(const MatchReport& report);
 std::string summary_json(const MatchReport& report);
+
+// A faulted team's two indented lines: when and what went wrong, and the last bytes it sent.
+std::string fault_lines(const TeamReport& team);

@@ -1,7 +1,6 @@
 #include "host/run/run_setup.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -9,7 +8,6 @@
 #include "host/results/sha256.h"
 #include "platform/path.h"
 #include "platform/process.h"
-#include "platform/seat.h"
 #include "text/terminal_text.h"
 
 namespace fs = std::filesystem;
@@ -116,6 +114,23 @@ bool complete_tournament(RunRequest& request, const std::string& programs_dir,
            set_tournament_editions(request, problem);
 }
 
+// An attached seat waits for a person: one game, played alone.
+bool attach_seat(RunRequest& request, std::string& problem) {
+    RunSettings& run = request.run;
+    if (request.tournament) {
+        problem = "--attach plays one game: not a --tournament";
+    } else if (run.games > 1) {
+        problem = "--attach plays one game: not --games " + std::to_string(run.games);
+    } else if (request.jobs_given && run.jobs > 1) {
+        problem = "--attach plays one game: not --jobs " + std::to_string(run.jobs);
+    } else {
+        run.match.attached[request.attach_seat] = true;
+        run.jobs = 1;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 RunRequest default_run_request() {
@@ -142,6 +157,7 @@ std::optional<Edition> built_edition(const std::string& programs_dir, const std:
 }
 
 bool complete_run(RunRequest& request, const std::string& programs_dir, std::string& problem) {
+    if (request.attach_seat >= 0 && !attach_seat(request, problem)) return false;
     if (request.tournament) return complete_tournament(request, programs_dir, problem);
     if (!request.agents.empty() || !request.editions.empty()) {
         problem =
@@ -158,20 +174,5 @@ void hash_programs(RunSettings& run) {
 }
 
 bool choose_sandbox(RunRequest& request) {
-    request.run.match.sandbox = false;
-    if (request.sandbox == SandboxChoice::off) return true;
-    char why[256];
-    if (platform::probe_sandbox(why, sizeof why) == platform::Result::ok) {
-        request.run.match.sandbox = true;
-        return true;
-    }
-    if (request.sandbox == SandboxChoice::on) {
-        std::fprintf(stderr, "tamo_match: --sandbox on, but %s\n", why);
-        return false;
-    }
-    std::fprintf(stderr,
-                 "tamo_match: no sandbox for the agents, they run as you: %s (--sandbox off "
-                 "plays so without this line)\n",
-                 why);
-    return true;
+    return choose_sandbox(request.sandbox, "tamo_match", request.run.match.sandbox);
 }

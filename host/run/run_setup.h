@@ -8,10 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/match/seat_host.h"
 #include "host/run/run_settings.h"
-
-// Whether agents run in a sandbox: wherever one can be made, always (or not at all), never.
-enum class SandboxChoice { automatic, on, off };
 
 // The command line, read but not yet completed.
 struct RunRequest {
@@ -23,6 +21,8 @@ struct RunRequest {
     std::vector<std::string> agents;    // a tournament's LABEL=PATH
     std::vector<std::string> editions;  // a tournament's LABEL=EDITION
     std::vector<std::string> tally;     // files to read instead of playing
+    int attach_seat = -1;               // --attach: the seat whose agent a person starts
+    bool jobs_given = false;            // --jobs
 };
 
 // The run's defaults before the command line: a game in "tamo-match", one job a processor.

@@ -2,7 +2,8 @@
 // process of that group may use. With one: bubblewrap, in namespaces of its own (user, pid,
 // IPC, UTS, and a network namespace made here, where the seat's pipe is the only thing to
 // reach), as an unprivileged user, seeing the system's libraries, its own folder, a private
-// /tmp and its control block, and nothing else.
+// /tmp and its control block, and nothing else. An attached seat, whose agent a person
+// starts, has neither: its pipe accepts the first client of our own user.
 #include "platform/seat.h"
 
 #include <fcntl.h>
@@ -189,6 +190,37 @@ bool belongs_to(int connection, const Process* owner, int& client) {
     return peer.pid > 0 && peer.uid == owner->user && getpgid(peer.pid) == owner->id;
 }
 
+// Whether the connected client runs as our own user; its process id goes to `client`.
+bool runs_as_us(int connection, int& client) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
+    client = static_cast<int>(peer.pid);
+    return peer.uid == geteuid();
+}
+
+// Takes the next client within timeout_ms and keeps it when `welcome` says so; anyone else is
+// refused, unread.
+template <typename Check>
+Result accept_checked(Pipe* server, int timeout_ms, int& intruder, Check welcome) {
+    intruder = 0;
+    if (server == nullptr) return Result::failed;
+    if (server->connection >= 0) return Result::ok;
+    if (server->listener < 0) return Result::failed;
+    int fd = -1;
+    const Result taken = take_client(server->listener, timeout_ms, fd);
+    if (taken != Result::ok) return taken;
+    if (!welcome(fd, intruder)) {
+        close(fd);  // unread: nothing it sent reaches the game
+        return Result::refused;
+    }
+    server->connection = fd;
+    // Nobody else may connect from here on.
+    close(server->listener);
+    server->listener = -1;
+    return Result::ok;
+}
+
 }  // namespace
 
 Result probe_sandbox(char* why, int size) {
@@ -229,21 +261,17 @@ Result start_agent(const char* program, const char* match_id, const AgentCage& c
 }
 
 Result accept_agent(Pipe* server, Process* owner, int timeout_ms, int& intruder) {
-    intruder = 0;
-    if (server->connection >= 0) return Result::ok;
-    if (server->listener < 0 || owner == nullptr) return Result::failed;
-    int fd = -1;
-    const Result taken = take_client(server->listener, timeout_ms, fd);
-    if (taken != Result::ok) return taken;
-    if (!belongs_to(fd, owner, intruder)) {
-        close(fd);  // unread: nothing it sent reaches the game
-        return Result::refused;
-    }
-    server->connection = fd;
-    // Nobody else may connect from here on.
-    close(server->listener);
-    server->listener = -1;
-    return Result::ok;
+    if (owner == nullptr) return Result::failed;
+    return accept_checked(server, timeout_ms, intruder,
+                          [&](int fd, int& client) { return belongs_to(fd, owner, client); });
+}
+
+Result make_attached_pipe(const char* pipe_name, Pipe*& server) {
+    return create_pipe_server(pipe_name, server);
+}
+
+Result accept_own_user(Pipe* server, int timeout_ms, int& intruder) {
+    return accept_checked(server, timeout_ms, intruder, runs_as_us);
 }
 
 bool is_sandboxed(const Process* process) {

@@ -1,6 +1,7 @@
 // A seat's agent on Windows: no sandbox, only a kill-on-close job object with the seat's
-// limits. Its pipe has a second instance until the agent is accepted, so that a process that
-// connects first and is turned away cannot keep the agent out: the agent opens the pipe once
+// limits (an attached seat, whose agent a person starts, has neither: any client of our own
+// user is its agent). Its pipe has a second instance until the agent is accepted, so that a process
+// that connects first and is turned away cannot keep the agent out: the agent opens the pipe once
 // and gives up when every instance is taken. A client counts as the agent's when the system
 // says its process is in the agent's job.
 #include "platform/seat.h"
@@ -37,6 +38,38 @@ bool is_owners_client(HANDLE instance, const Process* owner, int& id) {
         const bool known = IsProcessInJob(client, owner->job, &in_job) != 0;
         CloseHandle(client);
         if (known) return in_job != FALSE;
+    }
+    return false;
+}
+
+// The user `process` runs as, its SID copied into `sid` (of `size` bytes); false when the
+// system will not say.
+bool process_user(HANDLE process, BYTE* sid, DWORD size) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return false;
+    alignas(TOKEN_USER) BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD used = 0;
+    const bool told = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &used) != 0;
+    CloseHandle(token);
+    return told && CopySid(size, sid, reinterpret_cast<const TOKEN_USER*>(buffer)->User.Sid);
+}
+
+// Whether the client on `instance` runs as our own user; its process id in `id` (0 when
+// unknown). A client whose user cannot be read is turned away.
+bool is_own_users_client(HANDLE instance, int& id) {
+    ULONG client_id = 0;
+    id = 0;
+    if (!GetNamedPipeClientProcessId(instance, &client_id)) return false;
+    id = static_cast<int>(client_id);
+    BYTE ours[SECURITY_MAX_SID_SIZE];
+    BYTE theirs[SECURITY_MAX_SID_SIZE];
+    if (!process_user(GetCurrentProcess(), ours, sizeof ours)) return false;
+    for (const DWORD right : {PROCESS_QUERY_LIMITED_INFORMATION, PROCESS_QUERY_INFORMATION}) {
+        HANDLE client = OpenProcess(right, FALSE, client_id);
+        if (client == nullptr) continue;
+        const bool known = process_user(client, theirs, sizeof theirs);
+        CloseHandle(client);
+        if (known) return EqualSid(ours, theirs) != FALSE;
     }
     return false;
 }
@@ -95,35 +128,12 @@ void keep_instance(Pipe* server, int kept) {
     server->connected = true;
 }
 
-}  // namespace
-
-Result probe_sandbox(char* why, int size) {
-    if (why != nullptr && size > 0)
-        std::snprintf(why, static_cast<size_t>(size), "%s",
-                      "no sandbox on Windows: agents run in a job object");
-    return Result::failed;
-}
-
-Result start_agent(const char* program, const char* match_id, const AgentCage& cage,
-                   Process*& process, Pipe*& server) {
-    process = nullptr;
-    server = nullptr;
-    if (cage.isolation != Isolation::none || cage.pipe_name == nullptr) return Result::failed;
-    if (create_pipe_with_spare(cage.pipe_name, server) != Result::ok) return Result::failed;
-    // Open files and file sizes have no job limit on Windows.
-    const JobLimits limits{cage.limits.processes, cage.limits.memory_bytes};
-    const char* args[] = {match_id};
-    if (start_in_job(program, args, 1, nullptr, nullptr, nullptr, true, limits, process) !=
-        Result::ok) {
-        close_pipe(server);
-        return Result::failed;
-    }
-    return Result::ok;
-}
-
-Result accept_agent(Pipe* server, Process* owner, int timeout_ms, int& intruder) {
+// Listens on both instances for up to timeout_ms and keeps the first client that `welcome`
+// says is ours; the others are turned away unread.
+template <typename Check>
+Result accept_checked(Pipe* server, int timeout_ms, int& intruder, Check welcome) {
     intruder = 0;
-    if (server == nullptr || owner == nullptr || !owner->running) return Result::failed;
+    if (server == nullptr) return Result::failed;
     if (server->connected) return Result::ok;
     if (server->spare == nullptr) return Result::failed;
     const HANDLE instances[instance_count] = {server->handle, server->spare};
@@ -153,7 +163,7 @@ Result accept_agent(Pipe* server, Process* owner, int timeout_ms, int& intruder)
     for (int i = 0; i < instance_count; ++i) {
         if (!came[i]) continue;
         int id = 0;
-        if (is_owners_client(instances[i], owner, id)) {
+        if (welcome(instances[i], id)) {
             keep_instance(server, i);
             intruder = 0;
             return Result::ok;
@@ -166,6 +176,48 @@ Result accept_agent(Pipe* server, Process* owner, int timeout_ms, int& intruder)
     }
     if (refused >= 0) return Result::refused;
     return broken[0] && broken[1] ? Result::failed : Result::timeout;
+}
+
+}  // namespace
+
+Result probe_sandbox(char* why, int size) {
+    if (why != nullptr && size > 0)
+        std::snprintf(why, static_cast<size_t>(size), "%s",
+                      "no sandbox on Windows: agents run in a job object");
+    return Result::failed;
+}
+
+Result start_agent(const char* program, const char* match_id, const AgentCage& cage,
+                   Process*& process, Pipe*& server) {
+    process = nullptr;
+    server = nullptr;
+    if (cage.isolation != Isolation::none || cage.pipe_name == nullptr) return Result::failed;
+    if (create_pipe_with_spare(cage.pipe_name, server) != Result::ok) return Result::failed;
+    // Open files and file sizes have no job limit on Windows.
+    const JobLimits limits{cage.limits.processes, cage.limits.memory_bytes};
+    const char* args[] = {match_id};
+    if (start_in_job(program, args, 1, nullptr, nullptr, nullptr, true, limits, process) !=
+        Result::ok) {
+        close_pipe(server);
+        return Result::failed;
+    }
+    return Result::ok;
+}
+
+Result accept_agent(Pipe* server, Process* owner, int timeout_ms, int& intruder) {
+    intruder = 0;
+    if (owner == nullptr || !owner->running) return Result::failed;
+    return accept_checked(server, timeout_ms, intruder, [owner](HANDLE instance, int& id) {
+        return is_owners_client(instance, owner, id);
+    });
+}
+
+Result make_attached_pipe(const char* pipe_name, Pipe*& server) {
+    return create_pipe_with_spare(pipe_name, server);
+}
+
+Result accept_own_user(Pipe* server, int timeout_ms, int& intruder) {
+    return accept_checked(server, timeout_ms, intruder, is_own_users_client);
 }
 
 bool is_sandboxed(const Process*) {

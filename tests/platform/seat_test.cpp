@@ -12,6 +12,14 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstring>
 #endif
 
 #include "link/protocol.h"
@@ -196,6 +204,60 @@ TEST(Seat, TurnsStrangersAwayAndStillAcceptsItsAgent) {
         }
         std::remove(go_file.c_str());
     }
+}
+
+#ifndef _WIN32
+// A process of another user ("nobody") that connects to `pipe_name` and waits until it is cut
+// off; its process id. Needs root.
+pid_t connect_as_other_user(const std::string& pipe_name) {
+    const pid_t child = fork();
+    if (child != 0) return child;
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, pipe_name.data(), pipe_name.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const auto length =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + pipe_name.size());
+    if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) _exit(3);
+    (void)!write(fd, "other", 5);
+    char unused = 0;
+    (void)!read(fd, &unused, 1);
+    _exit(0);
+}
+#endif
+
+// An attached seat, whose agent a person starts, has no process of ours to check a client
+// against: the first client of our own user is its agent, whatever process it is, and then
+// nobody else gets in. A process of another user is turned away unread (Linux, as root).
+TEST(Seat, AnAttachedSeatAcceptsTheFirstClientOfOurUser) {
+    SeatFixture seat;
+    ASSERT_EQ(platform::make_attached_pipe(seat.pipe_name.c_str(), seat.server), Result::ok);
+    int intruder = -1;
+#ifndef _WIN32
+    if (geteuid() == 0) {
+        const pid_t other = connect_as_other_user(seat.pipe_name);
+        EXPECT_EQ(platform::accept_own_user(seat.server, generous_ms, intruder), Result::refused);
+        EXPECT_EQ(intruder, other);
+        waitpid(other, nullptr, 0);
+    }
+#endif
+    platform::Process* by_hand = start_stranger(seat.pipe_name, "by hand");
+    ASSERT_EQ(platform::accept_own_user(seat.server, generous_ms, intruder), Result::ok);
+    EXPECT_GT(connected_id(first_error_line(by_hand)), 0);
+    char first[7];
+    int count = 0;
+    ASSERT_EQ(platform::read_exact(seat.server, first, 7, count, generous_ms), Result::ok);
+    EXPECT_EQ(std::string(first, 7), "by hand") << "another client's bytes were read";
+
+    platform::Process* late = start_stranger(seat.pipe_name, "late");
+    int code = -1;
+    EXPECT_EQ(platform::wait_process(late, generous_ms, code), Result::ok);
+    EXPECT_EQ(code, 3) << "a second client connected";
+    platform::kill_process(late);
+    platform::close_pipe(seat.server);
+    EXPECT_EQ(platform::wait_process(by_hand, generous_ms, code), Result::ok);
+    platform::kill_process(by_hand);
 }
 
 // Limits the agent is started with; each has a case without it (or within it) to show that

@@ -316,6 +316,18 @@ TEST_F(DecideTool, RefusesBadArguments) {
         {"homing --tree 3:3 " + in_quotes(input_path), "bad value for --tree: 3:3", 2},
         {"homing " + in_quotes(input_path) + " --tree", "missing value after --tree", 2},
         {"homing --tree 99:0 " + in_quotes(input_path), "no answered state has tick 99", 1},
+        // The options of an agent's seat serve --agent only; the reasons are our editions'.
+        {"homing --turn-ms 20 " + in_quotes(input_path), "serve an --agent", 2},
+        {"homing --sandbox off " + in_quotes(input_path), "serve an --agent", 2},
+        {"--agent " + in_quotes(tool_path()) + " --explain " + in_quotes(input_path),
+         "not an --agent's", 2},
+        {"--agent " + in_quotes(tool_path()) + " homing " + in_quotes(input_path),
+         "an edition or --agent PATH, not both", 2},
+        {"--agent " + in_quotes(tool_path()) + " --agent-limits memory=lots " +
+             in_quotes(input_path),
+         "bad value for --agent-limits", 2},
+        {"--agent " + in_quotes(input_path + ".missing") + " " + in_quotes(input_path),
+         "agent program not found", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -123,6 +123,23 @@ TEST_F(RunRules, TournamentAgents) {
     EXPECT_EQ(got.request.run.format, EventFormat::round_robin);
 }
 
+// --attach marks its seat, and the one game plays alone whatever the processors, or --jobs 1.
+TEST_F(RunRules, AttachMarksItsSeatAndPlaysOneGameAlone) {
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"--attach", "1"},
+          std::vector<std::string>{"--jobs", "1", "--attach", "0", "--games", "1"}}) {
+        SCOPED_TRACE(testing::PrintToString(words));
+        const Completed got = complete(words);
+        ASSERT_TRUE(got.parsed == Parsed::ok && got.complete) << got.problem;
+        const int seat = words[words[0] == "--attach" ? 1 : 3] == "1" ? 1 : 0;
+        EXPECT_TRUE(got.request.run.match.attached[seat]);
+        EXPECT_FALSE(got.request.run.match.attached[1 - seat]);
+        EXPECT_EQ(got.request.run.jobs, 1);
+    }
+    const Completed plain = complete({});
+    EXPECT_FALSE(plain.request.run.match.attached[0] || plain.request.run.match.attached[1]);
+}
+
 TEST_F(RunRules, RefusesWhatItCannotPlay) {
     const struct {
         std::vector<std::string> words;
@@ -143,6 +160,12 @@ TEST_F(RunRules, RefusesWhatItCannotPlay) {
          "a tournament reports ratings"},
         {{"stray"}, "unexpected argument stray"},
         {{"--sprt", "5,0"}, "--sprt"},
+        // A seat started by hand is one game, played alone.
+        {{"--attach", "0", "--games", "2"}, "--attach plays one game: not --games 2"},
+        {{"--attach", "1", "--jobs", "2"}, "--attach plays one game: not --jobs 2"},
+        {{"--attach", "0", "--tournament", "gauntlet", "--agent", "a=x", "--agent", "b=y"},
+         "--attach plays one game: not a --tournament"},
+        {{"--attach", "2"}, "--attach"},
     };
     for (const auto& c : cases) {
         const Completed got = complete(c.words);

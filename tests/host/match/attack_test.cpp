@@ -131,37 +131,44 @@ namespace {
 struct Stop {
     const char* fake;
     const char* pace;
+    bool attached;  // seat 0 waits, without a deadline, for an agent nobody starts
 };
 
 class StopAtAnyMoment : public testing::TestWithParam<Stop> {};
 
 // SIGTERM two seconds in, whatever the agent is doing: tamo_match ends by itself within the
 // next three (timeout says 124), instead of being killed (137). Its turns are a minute long,
-// so only the stop can end the match this soon.
+// so only the stop can end the match this soon; an attached seat has no deadline at all.
 TEST_P(StopAtAnyMoment, EndsTheMatchPromptly) {
     const std::string out = fresh_dir(std::string("stop_") + GetParam().fake);
     const std::string agent = fake_agent(GetParam().fake);
     const std::string printed = out + ".out";
     const std::string errors = out + ".err";
-    EXPECT_EQ(run_program("/usr/bin/timeout",
-                          {"-s", "TERM", "-k", "3", "2", TAMO_MATCH, "--agent0", agent.c_str(),
-                           "--turn-ms", "60000", "--connect-ms", "60000", "--pace", GetParam().pace,
-                           "--out", out.c_str()},
-                          printed, errors),
-              124)
-        << read_file(errors);
+    std::vector<const char*> args = {"-s",        "TERM",          "-k",           "3",
+                                     "2",         TAMO_MATCH,      "--agent0",     agent.c_str(),
+                                     "--turn-ms", "60000",         "--connect-ms", "60000",
+                                     "--pace",    GetParam().pace, "--out",        out.c_str()};
+    if (GetParam().attached) args.insert(args.end(), {"--attach", "0"});
+    EXPECT_EQ(run_program("/usr/bin/timeout", args, printed, errors), 124) << read_file(errors);
+    if (GetParam().attached) {
+        EXPECT_NE(read_file(printed).find("did not open its pipe before the match was stopped"),
+                  std::string::npos)
+            << read_file(printed);
+    }
     fs::remove_all(out);
     fs::remove(printed);
     fs::remove(errors);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StopAtAnyMoment,
-                         testing::Values(Stop{"never_connects", "held"},
-                                         Stop{"never_answers", "held"},
-                                         Stop{"never_answers", "poll"},
-                                         Stop{"request_flooder", "poll"}),
+                         testing::Values(Stop{"never_connects", "held", false},
+                                         Stop{"never_answers", "held", false},
+                                         Stop{"never_answers", "poll", false},
+                                         Stop{"request_flooder", "poll", false},
+                                         Stop{"never_connects", "held", true}),
                          [](const testing::TestParamInfo<Stop>& param) {
-                             return std::string(param.param.fake) + "_" + param.param.pace;
+                             return std::string(param.param.fake) + "_" + param.param.pace +
+                                    (param.param.attached ? "_attached" : "");
                          });
 
 }  // namespace
