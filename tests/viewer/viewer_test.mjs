@@ -152,10 +152,11 @@ test("the recorded match is drawn with every shape of the replay and no error", 
   assert.equal(await count("#arena .obstacle"), header.obstacles.length);
   assert.equal(await count("#arena .home"), header.homes.length);
   assert.equal(await count("#arena .extra"), ticks[0].extra_points.length);
-  // Both registered names, told apart even when the two agents registered the same one.
+  // Both registered names (beside our editions' labels), told apart even when the two agents
+  // registered the same one.
   const shown = [await page.textContent("#team0 .name"), await page.textContent("#team1 .name")];
   for (const seat of [0, 1])
-    assert.ok(shown[seat].startsWith(header.teams[seat].team_name), shown[seat]);
+    assert.ok(shown[seat].includes(header.teams[seat].team_name), shown[seat]);
   assert.notEqual(shown[0], shown[1]);
   assert.equal(await page.isVisible("#banner"), false, "a complete replay needs no warning");
   const s = await viewerState(page);
@@ -356,6 +357,7 @@ test("text in a replay cannot add markup or script to the page", async () => {
   const hostile =
     '</script><script>window.__injected=1</script><img src=x onerror="window.__injected=2">';
   const h = JSON.parse(replayLines[0]);
+  delete h.teams[0].label; // the registered name alone, as the page shows it without a label
   h.teams[0].team_name = hostile;
   h.teams[1].hero_names[0] = "<b>bold</b>\u2028&amp;";
   const html = makePage("hostile", [JSON.stringify(h), ...replayLines.slice(1)].join("\n") + "\n");
@@ -404,6 +406,7 @@ test("the arena's sizes are the header's, and the game's where the header has no
 test("the organiser's names for the agents are the page's, the registered names beside them", async () => {
   const h = JSON.parse(replayLines[0]);
   h.teams[0].label = "under test";
+  delete h.teams[1].label; // an agent the organiser did not name
   const opened = await open(
     makePage("labels", [JSON.stringify(h), ...replayLines.slice(1)].join("\n") + "\n"),
   );
