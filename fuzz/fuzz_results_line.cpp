@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/event/event_results.h"
 #include "host/results/results_line.h"
 #include "host/results/tally.h"
 
