@@ -137,8 +137,9 @@ struct Stop {
 class StopAtAnyMoment : public testing::TestWithParam<Stop> {};
 
 // SIGTERM two seconds in, whatever the agent is doing: tamo_match ends by itself within the
-// next three (timeout says 124), instead of being killed (137). Its turns are a minute long,
-// so only the stop can end the match this soon; an attached seat has no deadline at all.
+// next three (timeout says 124), instead of being killed (137). Its turns are a minute long
+// and it has a million ticks (the other seat plays on alone once a flooder is faulted), so
+// only the stop can end the match this soon; an attached seat has no deadline at all.
 TEST_P(StopAtAnyMoment, EndsTheMatchPromptly) {
     const std::string out = fresh_dir(std::string("stop_") + GetParam().fake);
     const std::string agent = fake_agent(GetParam().fake);
@@ -147,7 +148,8 @@ TEST_P(StopAtAnyMoment, EndsTheMatchPromptly) {
     std::vector<const char*> args = {"-s",        "TERM",          "-k",           "3",
                                      "2",         TAMO_MATCH,      "--agent0",     agent.c_str(),
                                      "--turn-ms", "60000",         "--connect-ms", "60000",
-                                     "--pace",    GetParam().pace, "--out",        out.c_str()};
+                                     "--pace",    GetParam().pace, "--out",        out.c_str(),
+                                     "--ticks",   "1000000"};
     if (GetParam().attached) args.insert(args.end(), {"--attach", "0"});
     EXPECT_EQ(run_program("/usr/bin/timeout", args, printed, errors), 124) << read_file(errors);
     if (GetParam().attached) {
