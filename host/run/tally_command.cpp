@@ -1,10 +1,8 @@
 #include "host/run/tally_command.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <numeric>
-#include <utility>
 
+#include "host/event/event_results.h"
 #include "host/event/event_tables.h"
 #include "host/event/pairing_tables.h"
 #include "host/results/results_file.h"

@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "host/event/event_tables.h"
-#include "host/results/tally.h"
 #include "host/stats/pentanomial.h"
 
 // Prints the table (or its JSON) of the games in `files`: one pairing's as a series, several
