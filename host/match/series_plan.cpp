@@ -12,7 +12,6 @@ SeriesGame series_game(const MatchSettings& base, int k, int games) {
         std::swap(game.settings.editions[0], game.settings.editions[1]);
         std::swap(game.settings.labels[0], game.settings.labels[1]);
     }
-    game.settings.out_dir = platform::path_to_utf8(platform::path_from_utf8(base.out_dir) /
-                                                   ("game-" + std::to_string(k + 1)));
+    game.settings.out_dir = platform::join_path(base.out_dir, "game-" + std::to_string(k + 1));
     return game;
 }
