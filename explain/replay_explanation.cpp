@@ -131,8 +131,7 @@ bool open_seat(const std::string& folder, const JsonValue* team, int64_t sent, O
         if (!seat.commands.f) report.commands_note = "command stream not read: " + problem;
     }
     const int64_t held = records_in(seat.states.f);
-    seat.streams = SeatStreams{seat.states.f, seat.commands.f,
-                               platform::path_to_utf8(platform::path_from_utf8(folder) / states),
+    seat.streams = SeatStreams{seat.states.f, seat.commands.f, platform::join_path(folder, states),
                                sent >= 0 ? sent : held, sent >= 0};
     seat.share_records = std::min(seat.streams.records_to_read, held);
     return true;

@@ -22,4 +22,8 @@ std::string generic_path_to_utf8(const std::filesystem::path& path) {
     return bytes_of(path.generic_u8string());
 }
 
+std::string join_path(std::string_view folder, std::string_view name) {
+    return path_to_utf8(path_from_utf8(folder) / path_from_utf8(name));
+}
+
 }  // namespace platform

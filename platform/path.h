@@ -19,4 +19,7 @@ std::string path_to_utf8(const std::filesystem::path& path);
 // The path as UTF-8 with '/' between its parts, as a link in a page wants it.
 std::string generic_path_to_utf8(const std::filesystem::path& path);
 
+// `name` inside `folder`, joined as std::filesystem joins them, all in UTF-8.
+std::string join_path(std::string_view folder, std::string_view name);
+
 }  // namespace platform

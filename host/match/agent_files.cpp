@@ -6,7 +6,7 @@ namespace {
 
 // The folder's own separator, as the rest of the match's paths are joined.
 std::string in_folder(const std::string& out_dir, const std::string& match_id) {
-    return platform::path_to_utf8(platform::path_from_utf8(out_dir) / match_id);
+    return platform::join_path(out_dir, match_id);
 }
 
 }  // namespace

@@ -479,8 +479,7 @@ bool run_match(const MatchSettings& settings, MatchReport& report, std::string& 
     bool ready = prepare(match, error) && start_agents(match, error);
 
     ReplayWriter replay{};
-    report.replay_path =
-        platform::path_to_utf8(platform::path_from_utf8(settings.out_dir) / "replay.jsonl");
+    report.replay_path = platform::join_path(settings.out_dir, "replay.jsonl");
     if (ready) {
         connect_agents(match);
         std::string reason;

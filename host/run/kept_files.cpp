@@ -35,8 +35,7 @@ void write_page(const MatchSettings& settings, MatchReport& report, std::string&
     if ((settings.editions[0] || settings.editions[1]) &&
         !explain_replay(report.replay_path, settings.editions, room, explanations, seats, problem))
         note = "replay page written without its explanations: " + problem;
-    const std::string html =
-        platform::path_to_utf8(platform::path_from_utf8(settings.out_dir) / "replay.html");
+    const std::string html = platform::join_path(settings.out_dir, "replay.html");
     if (write_replay_html(replay, html, explanations, report.html_error)) report.html_path = html;
 }
 

@@ -81,8 +81,7 @@ PlannedGame plan_game(const Run& run, int64_t g) {
         planned.settings.labels[seat] = agent.label_given ? agent.label : std::string();
     }
     planned.settings.out_dir =
-        run.series ? platform::path_to_utf8(platform::path_from_utf8(s.match.out_dir) /
-                                            ("game-" + std::to_string(g + 1)))
+        run.series ? platform::join_path(s.match.out_dir, "game-" + std::to_string(g + 1))
                    : s.match.out_dir;
     return planned;
 }
@@ -342,8 +341,7 @@ void print_results(Run& run, const std::vector<MatchReport>& reports) {
     }
     const EventResults event = event_so_far(run);
     const std::string json = event_json(event);
-    const std::string page =
-        platform::path_to_utf8(platform::path_from_utf8(s.match.out_dir) / "tournament.html");
+    const std::string page = platform::join_path(s.match.out_dir, "tournament.html");
     std::string error;
     const bool written = write_tournament_html(json, page, error);
     if (s.json) {
@@ -361,10 +359,8 @@ void print_results(Run& run, const std::vector<MatchReport>& reports) {
 int play_event(const RunSettings& settings) {
     const bool series = settings.games > 1 || settings.format != EventFormat::series;
     const std::string results_path =
-        settings.results.empty()
-            ? platform::path_to_utf8(platform::path_from_utf8(settings.match.out_dir) /
-                                     "results.jsonl")
-            : settings.results;
+        settings.results.empty() ? platform::join_path(settings.match.out_dir, "results.jsonl")
+                                 : settings.results;
     Run run{settings, series, results_path, settings.has_sprt ? &settings.sprt : nullptr,
             event_pairings(settings.format, static_cast<int32_t>(settings.agents.size()))};
     run.planned = event_game_count(static_cast<int32_t>(run.pairings.size()), settings.games);

@@ -25,6 +25,8 @@ TEST(Path, ComesBackAsTheSameUtf8) {
         EXPECT_EQ(platform::generic_path_to_utf8(platform::path_from_utf8(text)), text);
         EXPECT_EQ(platform::path_to_utf8(platform::path_from_utf8(name)), name);
         EXPECT_EQ(platform::path_to_utf8(platform::path_from_utf8(text).filename()), name);
+        const std::string joined = platform::join_path("folder", name);
+        EXPECT_EQ(platform::generic_path_to_utf8(platform::path_from_utf8(joined)), text);
     }
 }
 
