@@ -6,10 +6,12 @@
 #include <random>
 
 #include "explain/command_check.h"
+#include "host/match/agent_drawings.h"
 #include "host/match/agent_files.h"
 #include "host/match/behaviour.h"
 #include "host/match/conversation.h"
 #include "host/match/replay_writer.h"
+#include "host/match/think_time.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/pipe.h"
@@ -63,7 +65,9 @@ struct Match {
     WorldState views[seat_count];
     int32_t view_tick[seat_count] = {-1, -1};
     bool playing = false;
-    int64_t errors_taken_at = 0;  // when play_turn last took the agents' standard error
+    int64_t errors_taken_at = 0;        // when play_turn last took the agents' standard error
+    ThinkClock think[seat_count] = {};  // by seat: when states went out and commands came
+    AgentDrawings drawings[seat_count] = {};
 };
 
 // The name of one seat's control block, which its agent takes from its id up to the first
@@ -108,6 +112,8 @@ platform::Result drain_errors(Match& match, int seat) {
         read = platform::read_process_errors(s.child, bytes, sizeof bytes, count);
         if (read != platform::Result::ok || count == 0) break;
         keep_errors(s, match.report.teams[seat], bytes, count);
+        read_agent_errors(match.drawings[seat], std::string_view(bytes, static_cast<size_t>(count)),
+                          match.think[seat]);
     }
     std::fflush(s.errors);
     return read;
@@ -189,6 +195,7 @@ void flush_outbox(Match& match, int seat) {
 }
 
 void serve_state(Match& match, int seat) {
+    const int64_t sent_us = platform::monotonic_us();
     Seat& s = match.seats[seat];
     const WorldState& state = view_of(match, seat);
     s.outbox.append(reinterpret_cast<const char*>(&state), sizeof state);
@@ -203,6 +210,7 @@ void serve_state(Match& match, int seat) {
     // Counted as its stream holds them, so that a reader of the stream knows where it ends.
     if (std::fwrite(&state, sizeof state, 1, s.states) == 1) ++match.report.teams[seat].states_sent;
     s.last_sent_tick = state.tick;
+    note_state_sent(match.think[seat], state.tick, sent_us);
     // After the write: the agent decides while the host does the same.
     expect_answer(s.check, state);
 }
@@ -227,6 +235,7 @@ void note_difference(Match& match, int seat, int32_t answered_tick) {
 }
 
 void take_command(Match& match, int seat) {
+    note_command_taken(match.think[seat], platform::monotonic_us());
     Seat& s = match.seats[seat];
     const CommandRecord command = heard_command(s.talk);
     std::fwrite(&command, sizeof command, 1, s.commands);
@@ -506,10 +515,22 @@ void finish_report(Match& match) {
     for (int seat = 0; seat < seat_count; ++seat) {
         report.score[seat] = match.world.score[seat];
         report.counts[seat] = {match.world.counts[seat], match.behaviour[seat]};
+        report.teams[seat].think = match.think[seat].totals;
+        finish_agent_drawings(match.drawings[seat], match.think[seat]);
+        report.teams[seat].drawings = match.drawings[seat].counts;
     }
     report.winner = report.score[0] > report.score[1]   ? 0
                     : report.score[1] > report.score[0] ? 1
                                                         : -1;
+}
+
+// Each seat's think times, and its drawings when it made any, outside the replay's hash.
+void write_seat_lines(const Match& match, ReplayWriter& replay) {
+    for (int seat = 0; seat < seat_count; ++seat) {
+        write_replay_unhashed(replay, think_line(seat, match.think[seat]));
+        std::string drawn = drawings_line(seat, match.drawings[seat]);
+        if (!drawn.empty()) write_replay_unhashed(replay, std::move(drawn));
+    }
 }
 
 bool prepare(Match& match, std::string& error) {
@@ -540,6 +561,7 @@ bool prepare(Match& match, std::string& error) {
         team.fault_tick = -1;
         team.checked_against = settings.editions[seat];
         s.check = start_command_check(settings.editions[seat]);
+        match.think[seat] = start_think_clock(settings.ticks, settings.turn_ms);
         team.stderr_path = agent_file_path(settings.out_dir, team.match_id, AgentFile::errors);
         s.states = create_agent_file(settings.out_dir, team.match_id, AgentFile::states, error);
         if (s.states == nullptr) return false;
@@ -631,6 +653,7 @@ bool run_match(const MatchSettings& settings, MatchReport& report, std::string& 
     if (!ready) return false;
 
     finish_report(match);
+    write_seat_lines(match, replay);
     write_replay_result(replay, report);
     if (!close_replay(replay)) {
         error = "could not write all of " + report.replay_path;
