@@ -14,6 +14,17 @@ constexpr const char* colour_names[] = {"red",  "orange", "yellow", "green",
                                         "cyan", "blue",   "purple", "white"};
 constexpr int number_counts[] = {2, 4, 3, 2};
 
+// The word, then anything that cannot go on a word ("tamo-drawing" is another word): a line
+// meant as a drawing, whether or not it is one.
+bool starts_with_word(std::string_view line) {
+    if (!line.starts_with(drawing_word)) return false;
+    if (line.size() == drawing_word.size()) return true;
+    const char next = line[drawing_word.size()];
+    const bool goes_on = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') ||
+                         (next >= '0' && next <= '9') || next == '-' || next == '_';
+    return !goes_on;
+}
+
 // Reads fields one at a time, each ending at a single space or the line's end.
 struct Fields {
     std::string_view rest;
@@ -145,10 +156,7 @@ std::string_view held_line(const AgentDrawings& drawings) {
 
 // A line past the length a drawing may have: malformed when it began as one.
 void take_long_line(AgentDrawings& drawings) {
-    const std::string_view start = held_line(drawings);
-    if (start.starts_with(drawing_word) &&
-        (start.size() == drawing_word.size() || start[drawing_word.size()] == ' '))
-        ++drawings.counts.malformed;
+    if (starts_with_word(held_line(drawings))) ++drawings.counts.malformed;
 }
 
 void end_line(AgentDrawings& drawings, const ThinkClock& sent) {
@@ -176,9 +184,7 @@ int draw_shape_numbers(DrawShape shape) {
 }
 
 DrawingRead read_drawing_line(std::string_view line, Drawing& drawing) {
-    if (!line.starts_with(drawing_word)) return DrawingRead::other;
-    if (line.size() > drawing_word.size() && line[drawing_word.size()] != ' ')
-        return DrawingRead::other;
+    if (!starts_with_word(line)) return DrawingRead::other;
     if (line.size() > drawing_line_bytes) return DrawingRead::malformed;
     drawing = Drawing{};
     Fields fields{line.substr(drawing_word.size())};

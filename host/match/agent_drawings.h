@@ -14,7 +14,8 @@
 
 #include "host/match/think_time.h"
 
-// A line that starts with this word, then a space or its end, is a drawing or malformed.
+// A line that starts with this word, followed by its end or by anything but a letter, a digit,
+// '-' or '_', is meant as a drawing: it is one, or it is malformed.
 constexpr std::string_view drawing_word = "tamo-draw";
 
 enum class DrawShape : uint8_t { point, line, circle, text };
@@ -32,7 +33,7 @@ constexpr int drawing_line_bytes = 200;
 constexpr int drawing_text_bytes = 80;
 constexpr double drawing_coordinate_limit = 1e6;
 constexpr int drawings_per_tick = 32;
-constexpr int drawings_per_game = 20000;
+constexpr int drawings_per_game = 10000;
 constexpr int64_t drawing_bytes_per_game = 512 * 1024;
 
 struct Drawing {

@@ -4,15 +4,15 @@ namespace {
 
 constexpr int64_t first_floor_us = 16;
 constexpr int buckets_per_doubling = 4;
-// 2^(k/4) for k = 0..3, in millionths: the steps within a doubling, rounded down to whole
-// microseconds, so that every build finds the same edges without floating point.
-constexpr int64_t steps[buckets_per_doubling] = {1000000, 1189207, 1414214, 1681793};
+// 2^(k/4) for k = 0..3 in units of 2^-32, rounded down: the steps within a doubling. The
+// edges are 16 µs times 2^(k/4) rounded down to whole microseconds, found in integers so that
+// every build agrees on them.
+constexpr int64_t steps[buckets_per_doubling] = {4294967296, 5107605667, 6074000999, 7223245205};
 
 constexpr int64_t floor_of(int bucket) {
     if (bucket <= 0) return 0;
     const int k = bucket - 1;
-    return (first_floor_us << (k / buckets_per_doubling)) * steps[k % buckets_per_doubling] /
-           1000000;
+    return ((first_floor_us << (k / buckets_per_doubling)) * steps[k % buckets_per_doubling]) >> 32;
 }
 
 struct Floors {

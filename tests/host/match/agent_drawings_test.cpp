@@ -46,16 +46,36 @@ TEST(AgentDrawings, ReadsEachShape) {
         std::vector<double> numbers;
         const char* text;
     } cases[] = {
-        {"tamo-draw 120 circle red 100 -50 30 my target", 120, DrawShape::circle, DrawColour::red,
-         {100, -50, 30}, "my target"},
-        {"tamo-draw 0 point white -0.5 1e+06", 0, DrawShape::point, DrawColour::white,
-         {-0.5, 1e6}, ""},
-        {"tamo-draw 7 line cyan 1.25 2 -3E2 4.0 path  with  spaces", 7, DrawShape::line,
-         DrawColour::cyan, {1.25, 2, -300, 4}, "path  with  spaces"},
-        {"tamo-draw 2147483647 text purple 0 300 \xC3\xA9t\xC3\xA9 <b>", 2147483647,
-         DrawShape::text, DrawColour::purple, {0, 300}, "\xC3\xA9t\xC3\xA9 <b>"},
-        {"tamo-draw 9 circle orange 1 2 0 zero radius", 9, DrawShape::circle, DrawColour::orange,
-         {1, 2, 0}, "zero radius"},
+        {"tamo-draw 120 circle red 100 -50 30 my target",
+         120,
+         DrawShape::circle,
+         DrawColour::red,
+         {100, -50, 30},
+         "my target"},
+        {"tamo-draw 0 point white -0.5 1e+06",
+         0,
+         DrawShape::point,
+         DrawColour::white,
+         {-0.5, 1e6},
+         ""},
+        {"tamo-draw 7 line cyan 1.25 2 -3E2 4.0 path  with  spaces",
+         7,
+         DrawShape::line,
+         DrawColour::cyan,
+         {1.25, 2, -300, 4},
+         "path  with  spaces"},
+        {"tamo-draw 2147483647 text purple 0 300 \xC3\xA9t\xC3\xA9 <b>",
+         2147483647,
+         DrawShape::text,
+         DrawColour::purple,
+         {0, 300},
+         "\xC3\xA9t\xC3\xA9 <b>"},
+        {"tamo-draw 9 circle orange 1 2 0 zero radius",
+         9,
+         DrawShape::circle,
+         DrawColour::orange,
+         {1, 2, 0},
+         "zero radius"},
     };
     for (const auto& c : cases) {
         Drawing d{};
@@ -113,9 +133,9 @@ TEST(AgentDrawings, RefusesAnythingButTheForm) {
         Drawing d{};
         EXPECT_EQ(read_drawing_line(line, d), DrawingRead::malformed) << line;
     }
-    for (const char* line : {"", "thinking...", "tamo-drawing 1 point red 0 0",
-                             "tamo-draw_2 1 point red 0 0", " tamo-draw 1 point red 0 0",
-                             "TAMO-DRAW 1 point red 0 0"}) {
+    for (const char* line :
+         {"", "thinking...", "tamo-drawing 1 point red 0 0", "tamo-draw_2 1 point red 0 0",
+          " tamo-draw 1 point red 0 0", "TAMO-DRAW 1 point red 0 0"}) {
         Drawing d{};
         EXPECT_EQ(read_drawing_line(line, d), DrawingRead::other) << line;
     }
@@ -152,8 +172,8 @@ TEST(AgentDrawings, ReadsTheStreamInPiecesOfAnySize) {
 TEST(AgentDrawings, LongLinesAreSkippedWhole) {
     const std::string noise(5000, 'n');
     const std::string drawing_too_long = "tamo-draw 1 point red 0 0 " + std::string(5000, 'y');
-    const std::string stream = noise + "\n" + drawing_too_long + "\n" +
-                               "tamo-draw 1 point red 7 8 after\n" + noise;
+    const std::string stream =
+        noise + "\n" + drawing_too_long + "\n" + "tamo-draw 1 point red 7 8 after\n" + noise;
     const AgentDrawings read = read_all(stream, all_sent());
     EXPECT_EQ(read.counts.malformed, 1);
     ASSERT_EQ(read.kept.size(), 1u);
@@ -165,7 +185,8 @@ TEST(AgentDrawings, LongLinesAreSkippedWhole) {
 // counted.
 TEST(AgentDrawings, KeepsOnlySentTicksWithinTheLimits) {
     std::string stream;
-    for (const int tick : {4, 5, 6, 500}) stream += "tamo-draw " + std::to_string(tick) + " point red 0 0\n";
+    for (const int tick : {4, 5, 6, 500})
+        stream += "tamo-draw " + std::to_string(tick) + " point red 0 0\n";
     const AgentDrawings refused = read_all(stream, sent_ticks({0, 1, 2, 3, 4, 6}));
     EXPECT_EQ(refused.counts.kept, 2);
     EXPECT_EQ(refused.counts.refused, 2);
@@ -206,10 +227,11 @@ TEST(AgentDrawings, LineHoldsTheCountsAndTheDrawings) {
         "tamo-draw 2 point mauve 0 0\n",
         all_sent());
     const std::string text = drawings_line(1, read);
-    EXPECT_EQ(text,
-              "{\"type\":\"drawings\",\"seat\":1,\"kept\":2,\"refused\":0,\"malformed\":1,"
-              "\"dropped\":0,\"drawings\":[[1,\"circle\",\"red\",100,-50.5,30,\"aim \\\"here\\\"\"],"
-              "[2,\"point\",\"blue\",0,0,\"\"]]}");
+    EXPECT_EQ(
+        text,
+        "{\"type\":\"drawings\",\"seat\":1,\"kept\":2,\"refused\":0,\"malformed\":1,"
+        "\"dropped\":0,\"drawings\":[[1,\"circle\",\"red\",100,-50.5,30,\"aim \\\"here\\\"\"],"
+        "[2,\"point\",\"blue\",0,0,\"\"]]}");
     JsonValue parsed;
     std::string problem;
     EXPECT_TRUE(read_json(text, parsed, problem)) << problem;

@@ -46,8 +46,11 @@ TEST(Match, HomingAgainstChasePlaysToTheEndAndRecordsIt) {
     EXPECT_GT(report.counts[0].game.pickups, 0);
     EXPECT_GT(report.counts[1].game.strikes, 0);
     const std::string replay = read_file(report.replay_path);
-    EXPECT_EQ(count_lines(replay), 302);
-    EXPECT_NE(replay.find("{\"type\":\"result\",\"ticks_played\":300,"), std::string::npos);
+    // The header, 300 ticks, each seat's think times (our editions draw nothing), the result.
+    EXPECT_EQ(count_lines(replay), 304);
+    const size_t result = replay.find("{\"type\":\"result\",\"ticks_played\":300,");
+    EXPECT_NE(result, std::string::npos);
+    EXPECT_LT(replay.find("\n{\"type\":\"think\",\"seat\":1,"), result);
     const std::string summary = summary_text(report);
     EXPECT_NE(summary.find("seed 5"), std::string::npos);
     EXPECT_NE(summary.find("strikes"), std::string::npos);
@@ -55,13 +58,17 @@ TEST(Match, HomingAgainstChasePlaysToTheEndAndRecordsIt) {
 }
 
 // A replay with each agent's id, which is new in every game (the header names the agent's
-// files by it), written as its seat.
+// files by it), written as its seat, and without the seats' think times, which are the
+// machine's timing and not the play.
 std::string ids_as_seats(std::string replay, const MatchReport& report) {
     for (int seat = 0; seat < seat_count; ++seat) {
         const std::string& id = report.teams[seat].match_id;
         for (size_t at = replay.find(id); at != std::string::npos; at = replay.find(id, at))
             replay.replace(at, id.size(), "seat" + std::to_string(seat));
     }
+    const std::string think = "\n{\"type\":\"think\",";
+    for (size_t at = replay.find(think); at != std::string::npos; at = replay.find(think, at))
+        replay.erase(at + 1, replay.find('\n', at + 1) - at);
     return replay;
 }
 

@@ -85,10 +85,11 @@ TEST(Summary, TextAndJsonGiveThinkTimesAndDrawings) {
     add_turn_time(report.teams[1].think, 45000, 40000);
     report.teams[1].drawings = DrawingCounts{12, 1, 2, 3};
     const std::string text = summary_text(report);
-    EXPECT_NE(text.find("think time (ms)            turns    median      99 %       max  over 80 %\n"
-                        "seat 0 (no team)               0      0.00      0.00      0.00          0\n"
-                        "seat 1 (no team)             100      0.11      0.11     45.00          1\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("think time (ms)            turns    median      99 %       max  over 80 %\n"
+                  "seat 0 (no team)               0      0.00      0.00      0.00          0\n"
+                  "seat 1 (no team)             100      0.11      0.11     45.00          1\n"),
+        std::string::npos)
         << text;
     EXPECT_NE(text.find("seat 1 drawings: 12 kept, 1 for ticks not sent, 2 malformed, 3 past "
                         "the limits\n"),

@@ -53,19 +53,25 @@ TEST(ThinkTime, EachCommandIsTimedFromTheStateItAnswers) {
         std::vector<Step> steps;
         Times times;
     } cases[] = {
-        {"held: each tick once", {sent(0, 100), command(150), sent(1, 200), command(260)},
+        {"held: each tick once",
+         {sent(0, 100), command(150), sent(1, 200), command(260)},
          Times{{0, 50}, {1, 60}}},
         {"polled: a tick sent again is timed from its first sending",
-         {sent(5, 1000), sent(5, 1300), sent(5, 1600), command(1700)}, Times{{5, 700}}},
-        {"late: the world moved on, no newer state was sent", {sent(7, 0), command(61000)},
+         {sent(5, 1000), sent(5, 1300), sent(5, 1600), command(1700)},
+         Times{{5, 700}}},
+        {"late: the world moved on, no newer state was sent",
+         {sent(7, 0), command(61000)},
          Times{{7, 61000}}},
-        {"a second command for the same state", {sent(1, 0), command(10), command(20)},
+        {"a second command for the same state",
+         {sent(1, 0), command(10), command(20)},
          Times{{1, 10}}},
         {"a command before any state", {command(5), sent(0, 10), command(30)}, Times{{0, 20}}},
         {"a newer state went out before the answer came",
-         {sent(1, 0), sent(2, 100), command(150)}, Times{{2, 50}}},
+         {sent(1, 0), sent(2, 100), command(150)},
+         Times{{2, 50}}},
         {"a repeat after the answer is not a new state",
-         {sent(3, 0), command(40), sent(3, 50), command(90)}, Times{{3, 40}}},
+         {sent(3, 0), command(40), sent(3, 50), command(90)},
+         Times{{3, 40}}},
     };
     for (const auto& c : cases) {
         const ThinkClock clock = run(c.steps);

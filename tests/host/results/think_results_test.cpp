@@ -16,8 +16,7 @@ namespace {
 
 // A game of "new" against `other`, with "new" in seat `seat` and think times drawn from
 // `random`: about one turn in fifty slow.
-GameResult timed_game(uint64_t seed, int seat, std::mt19937_64& random,
-                      const char* other = "old") {
+GameResult timed_game(uint64_t seed, int seat, std::mt19937_64& random, const char* other = "old") {
     GameResult g{};
     g.seed = seed;
     g.ticks = g.ticks_played = 300;
@@ -113,11 +112,13 @@ TEST(ThinkResults, AnythingButTheHistogramAsWrittenIsRefused) {
         // fields missing or of the wrong kind
         "[{\"turns\":2,\"max_us\":100,\"buckets\":[[19,1],[90,1]]}," + seat1 + "]",
         "[{\"turns\":2,\"max_us\":100,\"over_80\":0}," + seat1 + "]",
-        "[{\"turns\":\"2\",\"max_us\":100,\"over_80\":0,\"buckets\":[[19,1],[90,1]]}," + seat1 + "]",
+        "[{\"turns\":\"2\",\"max_us\":100,\"over_80\":0,\"buckets\":[[19,1],[90,1]]}," + seat1 +
+            "]",
         "[{\"turns\":2,\"max_us\":100,\"over_80\":0,\"buckets\":[[19,1,0],[90,1]]}," + seat1 + "]",
         "[{\"turns\":2,\"max_us\":100,\"over_80\":0,\"buckets\":[[19,1],[90,1.5]]}," + seat1 + "]",
         "[{\"turns\":-1,\"max_us\":0,\"over_80\":0,\"buckets\":[]}," + seat1 + "]",
-        "[{\"turns\":2,\"max_us\":100,\"over_80\":0,\"buckets\":[[19,1],[90,99999999999999999999]]}," +
+        "[{\"turns\":2,\"max_us\":100,\"over_80\":0,\"buckets\":[[19,1],[90,99999999999999999999]]}"
+        "," +
             seat1 + "]",
     };
     for (const std::string& think : bad) {
@@ -140,7 +141,8 @@ TEST(ThinkResults, TheTallyOfShardsHasTheRunsFigures) {
     std::mt19937_64 random(5);
     std::vector<GameResult> games;
     for (uint64_t seed = 1; seed <= 6; ++seed)
-        for (int seat = 0; seat < seat_count; ++seat) games.push_back(timed_game(seed, seat, random));
+        for (int seat = 0; seat < seat_count; ++seat)
+            games.push_back(timed_game(seed, seat, random));
     Tally whole;
     tally_text(whole, "whole.jsonl", lines_of(games));
     Tally shards;

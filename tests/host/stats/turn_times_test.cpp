@@ -120,8 +120,8 @@ TEST(TurnTimes, PartsAddUpToTheWhole) {
             for (size_t k = part; k < times.size(); k += parts) share.push_back(times[k]);
             add_turn_times(sum, counted(share, limit));
         }
-        EXPECT_TRUE(std::equal(std::begin(sum.counts), std::end(sum.counts),
-                               std::begin(whole.counts)));
+        EXPECT_TRUE(
+            std::equal(std::begin(sum.counts), std::end(sum.counts), std::begin(whole.counts)));
         EXPECT_EQ(sum.turns, whole.turns);
         EXPECT_EQ(sum.largest_us, whole.largest_us);
         EXPECT_EQ(sum.over_limit, whole.over_limit);
