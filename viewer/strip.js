@@ -9,7 +9,7 @@ const Strip = (() => {
   const { svgEl } = Dom;
 
   const HEIGHT = 98;
-  const PAD = { left: 34, right: 12, top: 8, bottom: 32 };
+  const PAD = Object.freeze({ left: 34, right: 12, top: 8, bottom: 32 }); // the think track's too
   const LANE_HEIGHT = 9;
   const EXPLAIN_LANE_TITLE =
     "route search at its node limit; command sent differs from the recomputed one";
@@ -167,5 +167,5 @@ const Strip = (() => {
     strip.cursor.setAttribute("x2", x);
   }
 
-  return Object.freeze({ build, draw, moveCursor });
+  return Object.freeze({ PAD, build, draw, moveCursor });
 })();
