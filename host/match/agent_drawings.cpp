@@ -203,7 +203,7 @@ DrawingRead read_drawing_line(std::string_view line, Drawing& drawing) {
     const std::string_view text = fields.done ? std::string_view() : fields.rest;
     if (!fields.done && !is_drawing_text(text)) return DrawingRead::malformed;
     if (drawing.shape == DrawShape::text && text.empty()) return DrawingRead::malformed;
-    std::memcpy(drawing.text, text.data(), text.size());
+    if (!text.empty()) std::memcpy(drawing.text, text.data(), text.size());
     drawing.text_bytes = static_cast<uint8_t>(text.size());
     return DrawingRead::drawing;
 }
