@@ -22,29 +22,13 @@ const Timing = (() => {
     // An <svg> has no `hidden` property of its own: the attribute is set.
     svg.toggleAttribute("hidden", !shown);
     if (!shown) return track;
-    let dragging = false;
-    const seek = (ev) => {
-      const rect = svg.getBoundingClientRect();
-      const span = rect.width - PAD.left - PAD.right;
-      const f = Math.min(Math.max((ev.clientX - rect.left - PAD.left) / span, 0), 1);
-      onSeek(Math.round(f * (ticks.length - 1)));
-    };
-    svg.addEventListener("pointerdown", (ev) => {
-      dragging = true;
-      svg.setPointerCapture(ev.pointerId);
-      seek(ev);
-    });
-    svg.addEventListener("pointermove", (ev) => dragging && seek(ev));
-    svg.addEventListener("pointerup", () => (dragging = false));
-    svg.addEventListener("pointercancel", () => (dragging = false));
+    Strip.seekOnPress(svg, ticks.length, onSeek);
     new ResizeObserver(() => draw(track)).observe(svg);
     return track;
   }
 
   function xOf(track, index) {
-    const span = track.width - PAD.left - PAD.right;
-    const n = track.ticks.length;
-    return PAD.left + (n > 1 ? (index / (n - 1)) * span : span / 2);
+    return Strip.xAt(track.width, track.ticks.length, index);
   }
 
   // Heights on a log scale from FLOOR_US to a little above the deadline or the largest time.
