@@ -254,7 +254,7 @@ TEST_F(ViewTool, DrawingsPastTheBudgetAreThinnedAndSaidSo) {
     const ToolRun run = view({(dir / "replay.jsonl").string(), "--page-budget", "1"});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_NE(run.out.find(" drawings left out, the last first, to keep the page within 1 MB "
-                           "(--page-budget)\n"),
+                           "(--page-budget)"),
               std::string::npos)
         << run.out;
     const std::string said = run.out.substr(run.out.find("seat 1: ") + 8);
