@@ -174,7 +174,7 @@ TEST(Match, MisbehavingAgentsAreRecordedAndTheMatchGoesOn) {
         EXPECT_EQ(report.teams[0].outcome, Outcome::played) << c.mode;
         EXPECT_EQ(report.ticks_played, 120) << c.mode;
         const std::string replay = read_file(report.replay_path);
-        EXPECT_EQ(count_lines(replay), 122) << c.mode;
+        EXPECT_EQ(count_lines(replay), 124) << c.mode;  // and a think line per seat
         EXPECT_NE(replay.find("\"kind\":\"fault\",\"seat\":1"), std::string::npos) << c.mode;
         EXPECT_NE(replay.find(std::string("\"outcome\":\"") + outcome_name(c.outcome) + "\""),
                   std::string::npos);
@@ -459,6 +459,11 @@ TEST(Match, CommandsThatDifferFromTheEditionAreFaultsOfTheGame) {
                 EXPECT_NE(line.find(event), std::string::npos) << line;
             }
         }
+        // Each seat's think times, then the result.
+        for (int seat = 0; seat < seat_count; ++seat) {
+            ASSERT_TRUE(std::getline(lines, line));
+            EXPECT_EQ(line.rfind("{\"type\":\"think\",\"seat\":" + std::to_string(seat), 0), 0u);
+        }
         ASSERT_TRUE(std::getline(lines, line));
         EXPECT_NE(line.find("\"differing_ticks\":2,"), std::string::npos) << line;
         EXPECT_EQ(line.find("differing_ticks"), line.rfind("differing_ticks")) << line;
@@ -521,7 +526,7 @@ TEST(Match, HostileRegistrationsAndLateAnswersLeaveASoundRecord) {
         EXPECT_EQ(report.ticks_played, ticks) << c.mode;
         EXPECT_EQ(report.teams[0].outcome, Outcome::played) << c.mode;
         const std::string replay = read_file(report.replay_path);
-        EXPECT_EQ(count_lines(replay), ticks + 2) << c.mode;
+        EXPECT_EQ(count_lines(replay), ticks + 4) << c.mode;  // and a think line per seat
         EXPECT_EQ(fs::file_size(agent_file(report.teams[1], ".commands")) % sizeof(CommandRecord),
                   0u)
             << c.mode;
