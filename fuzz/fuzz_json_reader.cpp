@@ -16,39 +16,14 @@ void require(bool holds) {
     if (!holds) __builtin_trap();
 }
 
-void write_value(std::string& out, const JsonValue& value) {
-    switch (value.kind) {
-        case JsonValue::Kind::null:
-            out += "null";
-            break;
-        case JsonValue::Kind::boolean:
-            append_json_bool(out, value.boolean);
-            break;
-        case JsonValue::Kind::number:
-            out += value.text;
-            break;
-        case JsonValue::Kind::string:
-            append_json_string(out, value.text);
-            break;
-        case JsonValue::Kind::array:
-        case JsonValue::Kind::object: {
-            const bool object = value.kind == JsonValue::Kind::object;
-            require(!object || value.keys.size() == value.items.size());
-            require(std::set<std::string>(value.keys.begin(), value.keys.end()).size() ==
-                    value.keys.size());
-            out += object ? '{' : '[';
-            for (size_t k = 0; k < value.items.size(); ++k) {
-                if (k > 0) out += ',';
-                if (object) {
-                    append_json_string(out, value.keys[k]);
-                    out += ':';
-                }
-                write_value(out, value.items[k]);
-            }
-            out += object ? '}' : ']';
-            break;
-        }
+// An object has a key for each of its values, each key once, all the way down.
+void require_keys(const JsonValue& value) {
+    if (value.kind == JsonValue::Kind::object) {
+        require(value.keys.size() == value.items.size());
+        require(std::set<std::string>(value.keys.begin(), value.keys.end()).size() ==
+                value.keys.size());
     }
+    for (const JsonValue& item : value.items) require_keys(item);
 }
 
 }  // namespace
@@ -64,12 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(!problem.empty());
         return 0;
     }
+    require_keys(value);
     std::string written;
-    write_value(written, value);
+    append_json_value(written, value);
     JsonValue again;
     require(read_json(written, again, problem));
     std::string rewritten;
-    write_value(rewritten, again);
+    append_json_value(rewritten, again);
     require(rewritten == written);
     return 0;
 }

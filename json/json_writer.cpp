@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "json/json_reader.h"
 #include "text/hex.h"
 #include "text/utf8.h"
 
@@ -122,4 +123,37 @@ std::string& json_item(JsonArray& array) {
     if (array.has_members) array.out += ',';
     array.has_members = true;
     return array.out;
+}
+
+void append_json_value(std::string& out, const JsonValue& value) {
+    switch (value.kind) {
+        case JsonValue::Kind::null:
+            append_json_null(out);
+            return;
+        case JsonValue::Kind::boolean:
+            append_json_bool(out, value.boolean);
+            return;
+        case JsonValue::Kind::number:
+            out += value.text;
+            return;
+        case JsonValue::Kind::string:
+            append_json_string(out, value.text);
+            return;
+        case JsonValue::Kind::array: {
+            JsonArray array = begin_json_array(out);
+            for (const JsonValue& item : value.items) append_json_value(json_item(array), item);
+            end_json_array(array);
+            return;
+        }
+        case JsonValue::Kind::object:  // keys from elsewhere are escaped like any string
+            out += '{';
+            for (size_t k = 0; k < value.items.size(); ++k) {
+                if (k > 0) out += ',';
+                append_json_string(out, value.keys[k]);
+                out += ':';
+                append_json_value(out, value.items[k]);
+            }
+            out += '}';
+            return;
+    }
 }

@@ -19,6 +19,11 @@ void append_json_strings(std::string& out, std::span<const std::string> texts); 
 // A name, or null for none (nullptr).
 void append_json_name_or_null(std::string& out, const char* name);
 
+struct JsonValue;
+// A value as json_reader read it, written back: numbers as they were written, strings
+// escaped anew, objects with their keys in order.
+void append_json_value(std::string& out, const JsonValue& value);
+
 // An object or array written member by member: the brackets and the commas between members
 // come from here, so a writer says only what it writes. The members are appended to `out`.
 struct JsonObject {

@@ -8,6 +8,9 @@ namespace platform {
 // Milliseconds since an arbitrary start; never goes back.
 int64_t monotonic_ms();
 
+// Microseconds on the same kind of clock, for measuring how long an agent takes to answer.
+int64_t monotonic_us();
+
 // Sleeps about `milliseconds`. On Linux a signal handled by the calling thread may end it
 // early: the agent's polls rely on one plain sleep per pass.
 void sleep_ms(int milliseconds);

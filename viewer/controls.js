@@ -40,6 +40,7 @@ const Controls = (() => {
       setTrail: redraw((ticks) => State.setTrail(state, ticks)),
       toggleTrail: redraw(() => State.toggleTrail(state)),
       toggleRoutes: redraw(() => State.toggleRoutes(state, app.data.explained)),
+      toggleDrawings: redraw((seat) => State.toggleDrawings(state, seat, app.data.drawn)),
       zoomBy: redraw((factor) => Arena.zoomAt(app.view.arena, factor)),
       zoomFit: redraw(() => Arena.fit(app.view.arena)),
       redraw: () => app.render(),
@@ -50,6 +51,7 @@ const Controls = (() => {
     wireButtons(act);
     wireInputs(app.state, act);
     wireKeys(app.data.explained, act);
+    wireDrawings(app.data.drawn, act);
     wireView(app, act);
   }
 
@@ -114,6 +116,19 @@ const Controls = (() => {
       if (!key) return;
       ev.preventDefault();
       key(ev.shiftKey ? 10 : 1);
+    });
+  }
+
+  // A button per seat that drew, and `d` for all of them.
+  function wireDrawings(drawn, act) {
+    drawn.forEach((d, seat) => {
+      if (d) byId("drawings" + seat).addEventListener("click", () => act.toggleDrawings(seat));
+    });
+    if (!drawn.some(Boolean)) return;
+    document.addEventListener("keydown", (ev) => {
+      if (ev.key !== "d" || ev.ctrlKey || ev.metaKey || ev.altKey) return;
+      ev.preventDefault();
+      act.toggleDrawings(-1);
     });
   }
 

@@ -1,7 +1,7 @@
 // Starts the viewer: reads the replay and the explanations embedded in the page, builds the
 // page's parts, wires the controls, and offers the read-only hook `window.tamoViewer` that
 // tools and tests use to ask what the page shows. It defines no name of its own.
-/* global Dom, Format, Replay, Explain, Arena, Panels, State, Playback, View, Controls */
+/* global Dom, Format, Replay, Explain, Agents, Arena, Panels, State, Playback, View, Controls */
 (() => {
   "use strict";
   const { byId } = Dom;
@@ -25,10 +25,12 @@
     }
     const explain = Explain.readEmbedded();
     const events = Panels.flattenEvents(replay.ticks);
-    return { replay, explain, explained: Explain.any(explain), events };
+    const agents = Agents.read(replay);
+    const drawn = agents.drawings.map((d) => d !== null);
+    return { replay, explain, explained: Explain.any(explain), events, agents, drawn };
   }
 
-  function showWarnings({ replay, explain }) {
+  function showWarnings({ replay, explain, agents }) {
     const warnings = [];
     const { ticks, problem } = replay;
     if (problem) {
@@ -37,6 +39,7 @@
       warnings.push(`This replay is incomplete: ${problem} Showing the ${count} (${range}).`);
     }
     if (Explain.problemText(explain)) warnings.push(Explain.problemText(explain));
+    if (Agents.problemText(agents)) warnings.push(Agents.problemText(agents));
     if (warnings.length === 0) return;
     byId("banner").textContent = warnings.join(" ");
     byId("banner").hidden = false;
@@ -65,6 +68,10 @@
         routesShown: overlay.routesShown,
         // What the overlay draws for the selected hero at the shown tick, or null.
         explanation: shown(),
+        drawingsOn: state.drawings.slice(),
+        // The drawings each seat's layer shows at the shown tick (0 for a layer turned off).
+        drawingsShown: view.drawings.shown.slice(),
+        agentProblems: data.agents.problems.slice(),
       }),
     });
   }

@@ -1,7 +1,7 @@
 // The text around the arena: team names and score, the hero table, the selected hero's
-// fields and its "Why", the hover card, the event log and the match totals. Replay text only
-// ever goes in as textContent.
-/* global Rules, Dom, Format, Codes, Replay, Explain, Place */
+// fields and its "Why", the agents' think times and drawn texts at the shown tick, the hover
+// card, the event log and the match totals. Replay text only ever goes in as textContent.
+/* global Rules, Dom, Format, Codes, Replay, Explain, Place, Agents */
 /* exported Panels */
 const Panels = (() => {
   "use strict";
@@ -338,6 +338,61 @@ const Panels = (() => {
     for (const li of list.children) li.classList.toggle("now", li.dataset.index === String(index));
   }
 
+  // The agents' panel: per seat with think times or drawings, its figures over the match and
+  // what came of its drawing lines, and the places renderAgents fills for each tick.
+  function buildAgents(box, header, agents) {
+    const seats = [0, 1].filter((s) => agents.think[s] !== null || agents.drawings[s] !== null);
+    box.hidden = seats.length === 0;
+    const list = box.querySelector(".agent-seats");
+    list.replaceChildren();
+    for (const seat of seats) {
+      const block = el("div", "agent-seat seat" + seat, null, list);
+      block.dataset.seat = seat;
+      el("div", "agent-name", header.teams[seat].name, block);
+      const dl = el("dl", "", null, block);
+      const field = (name, value, className) => {
+        el("dt", "", name, dl);
+        return el("dd", className || "", value, dl);
+      };
+      const think = agents.think[seat];
+      if (think !== null) {
+        field("think time", "", "tick-time");
+        field("over the match", Agents.figuresText(think));
+      }
+      const drawings = agents.drawings[seat];
+      if (drawings !== null) {
+        field("drawing lines", Agents.drawingsText(drawings));
+        el("ul", "agent-texts", null, block);
+      }
+    }
+  }
+
+  // The shown tick's think time of each seat, and the texts of its drawings there when its
+  // layer is on.
+  function renderAgents(box, agents, tick, on) {
+    if (box.hidden) return;
+    for (const block of box.querySelectorAll(".agent-seat")) {
+      const seat = Number(block.dataset.seat);
+      const think = agents.think[seat];
+      if (think !== null) {
+        const text = Agents.tickTimeText(think, tick);
+        block.querySelector(".tick-time").textContent =
+          text === null ? "no command answered tick " + tick + "'s state" : text;
+      }
+      const drawings = agents.drawings[seat];
+      if (drawings === null) continue;
+      const texts = block.querySelector(".agent-texts");
+      texts.replaceChildren();
+      if (!on[seat]) {
+        el("li", "dim", "drawings turned off", texts);
+        continue;
+      }
+      for (const d of drawings.byTick.get(tick) || []) {
+        if (d.text !== "") el("li", "draw-" + d.colour, d.text, texts);
+      }
+    }
+  }
+
   return Object.freeze({
     renderTeams,
     renderResult,
@@ -347,6 +402,8 @@ const Panels = (() => {
     updateHeroTable,
     renderSelected,
     renderWhy,
+    buildAgents,
+    renderAgents,
     showHoverCard,
     flattenEvents,
     renderEventLog,

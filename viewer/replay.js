@@ -153,8 +153,10 @@ const Replay = (() => {
     };
   }
 
-  // Returns {header, ticks, result, problem}; `problem` says why reading stopped early, naming
-  // the line. Throws ReplayError when not even the header and one tick can be read.
+  // Returns {header, ticks, result, problem, others}; `problem` says why reading stopped early,
+  // naming the line; `others` holds the lines of other types, each {n, obj} with its line
+  // number, for the parts of the page that read them (see Agents). Throws ReplayError when not
+  // even the header and one tick can be read.
   function parse(text) {
     const lines = text.split("\n");
     if (lines.length && lines[lines.length - 1] === "") lines.pop();
@@ -179,6 +181,7 @@ const Replay = (() => {
     }
 
     const ticks = [];
+    const others = [];
     let result = null;
     let problem = null;
     for (let n = 2; n <= lines.length && problem === null; n++) {
@@ -190,8 +193,11 @@ const Replay = (() => {
           ticks.push(readTick(obj, ticks.length ? ticks[ticks.length - 1].tick : null));
         } else if (obj && obj.type === "result") {
           result = obj;
+        } else if (obj && typeof obj === "object") {
+          // Lines the drawing of the match does not need: read by whoever knows their type,
+          // skipped by the rest (later versions of the format add more).
+          others.push({ n, obj });
         }
-        // Other line types come from later versions of the format and are skipped.
       } catch (e) {
         if (!(e instanceof ReplayError)) throw e;
         problem = "line " + n + " cannot be read: " + e.message + ".";
@@ -204,7 +210,7 @@ const Replay = (() => {
     if (ticks.length === 0) {
       throw new ReplayError("The replay holds no readable tick" + (problem ? "; " + problem : "."));
     }
-    return { header, ticks, result, problem };
+    return { header, ticks, result, problem, others };
   }
 
   // The page's replay; throws ReplayError when it cannot be shown at all.

@@ -65,9 +65,16 @@ bool write_text(std::FILE* out, std::string_view text) {
 }  // namespace
 
 PageInput read_replay_for_page(const std::string& path, int32_t budget_mb, std::string& replay,
-                               std::string& error) {
+                               std::string& error, DrawingsLeftOut* left_out) {
     const int64_t most = bytes_in_base64(page_budget_bytes(budget_mb) - bare_page_bytes());
-    const PageInput read = read_at_most(path, most, replay, error);
+    PageInput read = read_at_most(path, most + drawings_allowance_bytes, replay, error);
+    DrawingsLeftOut dropped{};
+    if (read == PageInput::read && static_cast<int64_t>(replay.size()) > most &&
+        !fit_drawings(replay, most, budget_mb, dropped)) {
+        replay.clear();
+        read = PageInput::too_large;
+    }
+    if (left_out != nullptr) *left_out = dropped;
     if (read == PageInput::too_large) {
         error =
             path + ": too large for " + budget_text(budget_mb) + ": its base64 alone would pass it";

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "viewer/page_drawings.h"
+
 constexpr int32_t default_page_budget_mb = 32;
 // Past this a browser cannot hold the page's text as one string, so no budget may pass it.
 constexpr int32_t max_page_budget_mb = 512;
@@ -20,11 +22,13 @@ constexpr int64_t page_budget_bytes(int32_t budget_mb) {
 // damaged that a line of it is not JSON as the tools read it (see json_lines.h).
 enum class PageInput { read, too_large, unreadable, damaged };
 
-// Reads the replay for its page. Refused, with a message naming the budget, when its base64
-// alone would take the page past `budget_mb`; refused too when it is not a regular file (a
-// link, a FIFO, a device), and when a line of it is not JSON ("PATH:LINE: problem").
+// Reads the replay for its page. When its base64 alone would take the page past `budget_mb`,
+// the agents' drawings in it are thinned, the last first, until it fits, and `left_out` (when
+// given) says how many of each seat's went; refused, with a message naming the budget, when
+// even that is not enough; refused too when it is not a regular file (a link, a FIFO, a
+// device), and when a line of it is not JSON ("PATH:LINE: problem").
 PageInput read_replay_for_page(const std::string& path, int32_t budget_mb, std::string& replay,
-                               std::string& error);
+                               std::string& error, DrawingsLeftOut* left_out = nullptr);
 
 // How many bytes of explanations (as text, before base64) fit beside `replay_bytes` of
 // replay in a page within `budget_mb`.

@@ -1,6 +1,6 @@
 // What the viewer shows and how: the shown tick, play, speed, trails, the selected and the
-// hovered hero, the routes toggle; and the changes to it that the controls make. Nothing here
-// touches the page (see View for that).
+// hovered hero, the routes toggle, each seat's drawings layer; and the changes to it that the
+// controls make. Nothing here touches the page (see View for that).
 /* exported State */
 const State = (() => {
   "use strict";
@@ -22,6 +22,7 @@ const State = (() => {
       selected: NONE,
       hover: null, // {seat, i, ev}: the hero under the pointer and the pointer's event
       routes: false,
+      drawings: [true, true], // each seat's layer of its agent's drawings
     };
   }
 
@@ -70,6 +71,17 @@ const State = (() => {
     state.routes = explained && !state.routes;
   }
 
+  // One seat's drawings layer on or off; seat -1 turns every layer in `drawn` (the seats that
+  // drew) off when any is on, else on.
+  function toggleDrawings(state, seat, drawn) {
+    if (seat >= 0) {
+      state.drawings[seat] = !state.drawings[seat];
+      return;
+    }
+    const anyOn = drawn.some((d, s) => d && state.drawings[s]);
+    state.drawings = state.drawings.map((on, s) => (drawn[s] ? !anyOn : on));
+  }
+
   return Object.freeze({
     SPEEDS,
     TRAIL_CHOICES,
@@ -84,5 +96,6 @@ const State = (() => {
     setTrail,
     toggleTrail,
     toggleRoutes,
+    toggleDrawings,
   });
 })();

@@ -9,7 +9,7 @@ const Strip = (() => {
   const { svgEl } = Dom;
 
   const HEIGHT = 98;
-  const PAD = { left: 34, right: 12, top: 8, bottom: 32 };
+  const PAD = Object.freeze({ left: 34, right: 12, top: 8, bottom: 32 }); // the think track's too
   const LANE_HEIGHT = 9;
   const EXPLAIN_LANE_TITLE =
     "route search at its node limit; command sent differs from the recomputed one";
@@ -17,12 +17,19 @@ const Strip = (() => {
   // `explainLanes`: from Explain.lanes, empty when nothing is explained.
   function build(svg, ticks, explainLanes, onSeek) {
     const strip = { svg, ticks, explainLanes, cursor: null, width: 0 };
+    seekOnPress(svg, ticks.length, onSeek);
+    return strip;
+  }
+
+  // Pressing or dragging on `svg`, laid out as the strip is, seeks to the tick index under the
+  // pointer, of `count`.
+  function seekOnPress(svg, count, onSeek) {
     let dragging = false;
     const seek = (ev) => {
       const rect = svg.getBoundingClientRect();
       const span = rect.width - PAD.left - PAD.right;
       const f = Math.min(Math.max((ev.clientX - rect.left - PAD.left) / span, 0), 1);
-      onSeek(Math.round(f * (ticks.length - 1)));
+      onSeek(Math.round(f * (count - 1)));
     };
     svg.addEventListener("pointerdown", (ev) => {
       dragging = true;
@@ -38,13 +45,16 @@ const Strip = (() => {
     svg.addEventListener("pointercancel", () => {
       dragging = false;
     });
-    return strip;
+  }
+
+  // Where the tick index `index` of `count` lies across a strip `width` wide.
+  function xAt(width, count, index) {
+    const span = width - PAD.left - PAD.right;
+    return PAD.left + (count > 1 ? (index / (count - 1)) * span : span / 2);
   }
 
   function xOf(strip, index) {
-    const span = strip.width - PAD.left - PAD.right;
-    const n = strip.ticks.length;
-    return PAD.left + (n > 1 ? (index / (n - 1)) * span : span / 2);
+    return xAt(strip.width, strip.ticks.length, index);
   }
 
   function axisLabel(svg, attrs, text) {
@@ -167,5 +177,5 @@ const Strip = (() => {
     strip.cursor.setAttribute("x2", x);
   }
 
-  return Object.freeze({ build, draw, moveCursor });
+  return Object.freeze({ PAD, build, draw, moveCursor, seekOnPress, xAt });
 })();

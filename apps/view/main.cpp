@@ -80,6 +80,18 @@ bool report_seat(int seat, const ReplaySeatReport& report, int32_t budget_mb) {
     return !reading.dropped;
 }
 
+// The drawings thinned to keep the page within its budget, per seat, as the page says too.
+void report_drawings_left_out(const DrawingsLeftOut& left_out, int32_t budget_mb) {
+    for (int seat = 0; seat < replay_seat_count; ++seat) {
+        if (left_out.dropped[seat] == 0) continue;
+        std::printf(
+            "seat %d: %lld drawing%s left out, the last first, to keep the page within %d "
+            "MB (--page-budget)\n",
+            seat, static_cast<long long>(left_out.dropped[seat]),
+            left_out.dropped[seat] == 1 ? "" : "s", budget_mb);
+    }
+}
+
 // Recomputes the named seats' reasons from the streams beside the replay, within `room`
 // bytes, and says per seat what came of it. False when the replay's header cannot be read;
 // `lost` when a seat asked for lost turns or was not explained at all.
@@ -138,11 +150,14 @@ int utf8_main(int argc, char** argv) {
     }
     std::string replay;
     std::string error;
-    PageInput input = read_replay_for_page(options.replay, options.budget_mb, replay, error);
+    DrawingsLeftOut left_out{};
+    PageInput input =
+        read_replay_for_page(options.replay, options.budget_mb, replay, error, &left_out);
     if (input != PageInput::read) {
         print_input_error(input, "replay", error);
         return 1;
     }
+    report_drawings_left_out(left_out, options.budget_mb);
     const int64_t room = room_for_explanations(options.budget_mb, replay.size());
     std::string explanations;
     if (!options.explanations.empty()) {

@@ -7,7 +7,10 @@
 PairingTotals pairing_totals(const Tally& tally, int32_t pairing) {
     const TallyPairing& p = tally.pairings[pairing];
     const std::string labels[seat_count] = {tally.labels[p.labels[0]], tally.labels[p.labels[1]]};
-    return pairing_totals(labels, p.games);
+    PairingTotals totals = pairing_totals(labels, p.games);
+    totals.timed_games = p.timed_games;
+    for (size_t row = 0; row < totals.rows.size(); ++row) totals.rows[row].think = p.think[row];
+    return totals;
 }
 
 EventResults tally_event(const Tally& tally, const char* kind) {

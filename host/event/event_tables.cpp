@@ -6,6 +6,7 @@
 
 #include "host/event/rating_text.h"
 #include "host/event/score_text.h"
+#include "host/match/think_report.h"
 #include "json/json_writer.h"
 #include "text/terminal_text.h"
 #include "text/text_format.h"
@@ -102,6 +103,47 @@ std::string ratings_text(const EventResults& event) {
     return out;
 }
 
+// An agent's think times over every pairing it played, and the games they come from.
+struct AgentThink {
+    TurnTimes times;
+    int64_t timed_games;
+    int64_t games;
+};
+
+AgentThink agent_think(const EventResults& event, int32_t agent) {
+    AgentThink think{};
+    for (const EventPairingResult& p : event.pairings) {
+        if (p.totals.rows.empty() || (p.first != agent && p.second != agent)) continue;
+        add_turn_times(think.times, p.totals.rows[p.first == agent ? 0 : 1].think);
+        think.timed_games += p.totals.timed_games;
+        think.games += p.totals.games;
+    }
+    return think;
+}
+
+// Each agent's think time, in the order given, over the games whose results say.
+std::string think_text(const EventResults& event) {
+    constexpr int name_width = 28;
+    std::string rows;
+    for (int32_t k = 0; k < static_cast<int32_t>(event.labels.size()); ++k) {
+        const AgentThink think = agent_think(event, k);
+        const std::string name = right_aligned(std::to_string(k + 1), 2) + " " +
+                                 padded(terminal_text(event.labels[k]), name_width - 3);
+        if (think.timed_games == 0) {
+            rows += name + " no think times in its results\n";
+            continue;
+        }
+        rows += think_time_row(name, name_width, think.times);
+        if (think.timed_games < think.games) {
+            rows.pop_back();
+            rows += text_format("  (%lld of its %lld games)\n",
+                                static_cast<long long>(think.timed_games),
+                                static_cast<long long>(think.games));
+        }
+    }
+    return rows.empty() ? rows : think_time_heads("think time (ms)", name_width) + rows;
+}
+
 }  // namespace
 
 bool event_ratings(const EventResults& event, Ratings& ratings, std::string& problem) {
@@ -128,7 +170,7 @@ std::string event_text(const EventResults& event) {
                       std::to_string(event.labels.size()) + " agents, " +
                       std::to_string(event.pairings.size()) + " pairings, " +
                       std::to_string(games) + " games\n";
-    return out + crosstable_text(event) + ratings_text(event);
+    return out + crosstable_text(event) + ratings_text(event) + think_text(event);
 }
 
 namespace {
@@ -156,6 +198,15 @@ void write_agents_json(std::string& into, const EventResults& event) {
         }
         append_json_int(json_field(agent, "games"), games);
         append_json_number(json_field(agent, "points"), points);
+        const AgentThink think = agent_think(event, static_cast<int32_t>(k));
+        if (think.timed_games == 0) {
+            append_json_null(json_field(agent, "think_time"));
+        } else {
+            JsonObject figures = begin_json_object(json_field(agent, "think_time"));
+            append_json_int(json_field(figures, "games"), think.timed_games);
+            add_think_time_fields(figures, think.times);
+            end_json_object(figures);
+        }
         end_json_object(agent);
     }
     end_json_array(agents);

@@ -1,6 +1,7 @@
 #include "host/event/pairing_tables.h"
 
 #include "host/event/score_text.h"
+#include "host/match/think_report.h"
 #include "json/json_writer.h"
 #include "text/terminal_text.h"
 #include "text/text_format.h"
@@ -37,6 +38,42 @@ std::string sprt_text(const Pentanomial& counts, const SprtView& view) {
     return out + "\n";
 }
 
+// As wide as the table's column of agents.
+constexpr int agent_width = 40;
+
+// How long each agent took to answer, over the games whose results say.
+std::string think_text(const PairingTotals& totals) {
+    if (totals.rows.empty()) return "";
+    if (totals.timed_games == 0)
+        return "think time: not in these results (written before the host timed the agents)\n";
+    const std::string title = totals.timed_games == totals.games
+                                  ? std::string("think time (ms)")
+                                  : text_format("think time (ms) of %lld of the %lld games",
+                                                static_cast<long long>(totals.timed_games),
+                                                static_cast<long long>(totals.games));
+    std::string out = think_time_heads(title, agent_width);
+    for (const PairingRow& row : totals.rows)
+        out += think_time_row(terminal_text(row.agent), agent_width, row.think);
+    return out;
+}
+
+// Each agent's think time over the timed games, or null when no game was timed.
+void append_think_json(std::string& out, const PairingTotals& totals) {
+    if (totals.timed_games == 0) {
+        append_json_null(out);
+        return;
+    }
+    JsonArray agents = begin_json_array(out);
+    for (const PairingRow& row : totals.rows) {
+        JsonObject agent = begin_json_object(json_item(agents));
+        append_json_string(json_field(agent, "agent"), row.agent);
+        append_json_int(json_field(agent, "games"), totals.timed_games);
+        add_think_time_fields(agent, row.think);
+        end_json_object(agent);
+    }
+    end_json_array(agents);
+}
+
 }  // namespace
 
 std::string pairing_text(const PairingTotals& totals, const SprtView& sprt) {
@@ -59,13 +96,13 @@ std::string pairing_text(const PairingTotals& totals, const SprtView& sprt) {
                ? "  (1 game unpaired)\n"
                : text_format("  (%lld games unpaired)\n", static_cast<long long>(totals.unpaired));
     const EloEstimate e = estimate_elo(totals.pentanomial);
-    if (e.pairs == 0) return out + "no pair played yet: no estimate\n";
+    if (e.pairs == 0) return out + "no pair played yet: no estimate\n" + think_text(totals);
     out += "Elo of " + terminal_text(totals.rows[0].agent) + " over " +
            terminal_text(totals.rows[1].agent) + ": " + elo_text(e.elo) + "  95 % [" +
            elo_text(e.elo_low) + ", " + elo_text(e.elo_high) + "]" +
            text_format("  LOS %.1f %%\n", 100.0 * e.los);
     if (sprt.settings != nullptr) out += sprt_text(totals.pentanomial, sprt);
-    return out;
+    return out + think_text(totals);
 }
 
 std::string pairing_json(const PairingTotals& totals, const SprtView& sprt,
@@ -75,6 +112,7 @@ std::string pairing_json(const PairingTotals& totals, const SprtView& sprt,
     JsonArray summaries = begin_json_array(json_field(series, "games"));
     for (const std::string& summary : game_summaries) json_item(summaries) += summary;
     end_json_array(summaries);
+    append_think_json(json_field(series, "think_time"), totals);
     JsonArray table = begin_json_array(json_field(series, "table"));
     for (const PairingRow& row : totals.rows) {
         JsonObject r = begin_json_object(json_item(table));

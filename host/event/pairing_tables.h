@@ -20,7 +20,8 @@ struct SprtView {
     int64_t games_at_stop = 0;
 };
 
-// The table and the statistics; the SPRT's state too when given one.
+// The table and the statistics, the SPRT's state too when given one, then the agents' think
+// times.
 std::string pairing_text(const PairingTotals& totals, const SprtView& sprt);
 // With each game's summary (JSON objects, as summary_json writes them), when there are any
 // (a tally has none).

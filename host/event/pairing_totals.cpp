@@ -72,5 +72,13 @@ PairingTotals pairing_totals(const std::vector<GameResult>& games) {
     std::vector<ScoredGame> scored;
     scored.reserve(games.size());
     for (const GameResult& game : games) scored.push_back(scored_game(game, pairing[0]));
-    return pairing_totals(pairing, scored);
+    PairingTotals totals = pairing_totals(pairing, scored);
+    for (const GameResult& game : games) {
+        if (!game.timed) continue;
+        ++totals.timed_games;
+        for (int seat = 0; seat < seat_count; ++seat)
+            add_turn_times(totals.rows[game.labels[seat] == pairing[0] ? 0 : 1].think,
+                           game.think[seat]);
+    }
+    return totals;
 }

@@ -17,7 +17,8 @@ struct PairingRow {
     int64_t draws;
     int64_t losses;
     int64_t score;
-    double points;  // a win 1, a draw 0.5
+    double points;         // a win 1, a draw 0.5
+    TurnTimes think = {};  // over the pairing's timed games
 };
 
 struct PairingTotals {
@@ -25,11 +26,13 @@ struct PairingTotals {
     Pentanomial pentanomial;
     int64_t games;
     int64_t unpaired;
+    int64_t timed_games;  // games whose results hold think times (older lines have none)
 };
 
 // The games of `pairing` (the agent under test, then its opponent).
 PairingTotals pairing_totals(const std::string (&pairing)[seat_count],
                              std::span<const ScoredGame> games);
 
-// Games played in a series: the agent under test is the first game's agent0.
+// Games played in a series: the agent under test is the first game's agent0. The think times
+// are summed here too.
 PairingTotals pairing_totals(const std::vector<GameResult>& games);

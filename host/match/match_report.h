@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/game/world.h"
+#include "host/match/agent_drawings.h"
 #include "host/match/behaviour.h"
 #include "tactics/editions.h"
 
@@ -43,8 +44,10 @@ struct TeamReport {
     std::optional<Edition> checked_against;  // the edition its commands were recomputed with
     int32_t differing_count;  // answered ticks whose command differs from that edition's
     std::vector<int32_t> first_differing_ticks;  // the first differing_ticks_listed of them
-    int64_t states_sent;  // state records written to its stream: a tick sent twice counts twice
-    bool attached;        // its agent was started by hand (tamo_match --attach)
+    int64_t states_sent;     // state records written to its stream: a tick sent twice counts twice
+    bool attached;           // its agent was started by hand (tamo_match --attach)
+    TurnTimes think;         // how long its commands took to come (think_time.h)
+    DrawingCounts drawings;  // what came of the drawing lines it wrote (agent_drawings.h)
 };
 
 // How many differing ticks a report lists; its count stays exact beyond them.

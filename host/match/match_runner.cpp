@@ -105,6 +105,7 @@ void flush_outbox(Match& match, int seat) {
 }
 
 void serve_state(Match& match, int seat) {
+    const int64_t sent_us = platform::monotonic_us();
     Seat& s = match.seats[seat];
     const WorldState& state = view_of(match, seat);
     const SeatFault fault = send_state(s.host, state);
@@ -115,6 +116,7 @@ void serve_state(Match& match, int seat) {
     // Counted as its stream holds them, so that a reader of the stream knows where it ends.
     if (std::fwrite(&state, sizeof state, 1, s.states) == 1) ++match.report.teams[seat].states_sent;
     s.last_sent_tick = state.tick;
+    note_state_sent(match.seats[seat].host.think, state.tick, sent_us);
     // After the write: the agent decides while the host does the same.
     expect_answer(s.check, state);
 }
@@ -139,6 +141,7 @@ void note_difference(Match& match, int seat, int32_t answered_tick) {
 }
 
 void take_command(Match& match, int seat) {
+    note_command_taken(match.seats[seat].host.think, platform::monotonic_us());
     Seat& s = match.seats[seat];
     const CommandRecord command = heard_command(s.host.talk);
     std::fwrite(&command, sizeof command, 1, s.commands);
@@ -384,10 +387,22 @@ void finish_report(Match& match) {
     for (int seat = 0; seat < seat_count; ++seat) {
         report.score[seat] = match.world.score[seat];
         report.counts[seat] = {match.world.counts[seat], match.behaviour[seat]};
+        report.teams[seat].think = match.seats[seat].host.think.totals;
+        finish_agent_drawings(match.seats[seat].host.drawings, match.seats[seat].host.think);
+        report.teams[seat].drawings = match.seats[seat].host.drawings.counts;
     }
     report.winner = report.score[0] > report.score[1]   ? 0
                     : report.score[1] > report.score[0] ? 1
                                                         : -1;
+}
+
+// Each seat's think times, and its drawings when it made any, outside the replay's hash.
+void write_seat_lines(const Match& match, ReplayWriter& replay) {
+    for (int seat = 0; seat < seat_count; ++seat) {
+        write_replay_unhashed(replay, think_line(seat, match.seats[seat].host.think));
+        std::string drawn = drawings_line(seat, match.seats[seat].host.drawings);
+        if (!drawn.empty()) write_replay_unhashed(replay, std::move(drawn));
+    }
 }
 
 bool prepare(Match& match, std::string& error) {
@@ -420,6 +435,7 @@ bool prepare(Match& match, std::string& error) {
         team.attached = settings.attached[seat];
         s.host.attached = settings.attached[seat];
         s.check = start_command_check(settings.editions[seat]);
+        match.seats[seat].host.think = start_think_clock(settings.ticks, settings.turn_ms);
         team.stderr_path = agent_file_path(settings.out_dir, team.match_id, AgentFile::errors);
         s.states = create_agent_file(settings.out_dir, team.match_id, AgentFile::states, error);
         if (s.states == nullptr) return false;
@@ -515,6 +531,7 @@ bool run_match(const MatchSettings& settings, MatchReport& report, std::string& 
     if (!ready) return false;
 
     finish_report(match);
+    write_seat_lines(match, replay);
     write_replay_result(replay, report);
     if (!close_replay(replay)) {
         error = "could not write all of " + report.replay_path;

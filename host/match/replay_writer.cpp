@@ -184,6 +184,10 @@ void write_replay_tick(ReplayWriter& replay, const World& world, int32_t tick,
     put_line(replay, line, true);
 }
 
+void write_replay_unhashed(ReplayWriter& replay, std::string line) {
+    put_line(replay, line, false);
+}
+
 // How many states a seat was sent depends on its pace and the machine's timing (a poll-paced
 // seat may be sent a tick twice), so the hash covers the line as it reads without them.
 void write_replay_result(ReplayWriter& replay, const MatchReport& report) {

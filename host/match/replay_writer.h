@@ -35,6 +35,9 @@ void write_replay_header(ReplayWriter& replay, const World& world, const MatchSe
 void write_replay_tick(ReplayWriter& replay, const World& world, int32_t tick,
                        const bool (&answered)[seat_count], const std::vector<GameEvent>& events,
                        const std::vector<CommandDifference>& differences);
+// A line of a type the hash leaves out (a seat's think times, its drawings), which depends on
+// the machine's timing or on what an agent chose to draw; written before the result line.
+void write_replay_unhashed(ReplayWriter& replay, std::string line);
 void write_replay_result(ReplayWriter& replay, const MatchReport& report);
 // Closes the file; false when anything could not be written.
 bool close_replay(ReplayWriter& replay);

@@ -212,6 +212,8 @@ platform::Result drain_errors(SeatHost& seat) {
         read = platform::read_process_errors(seat.child, bytes, sizeof bytes, count);
         if (read != platform::Result::ok || count == 0) break;
         keep_errors(seat, bytes, count);
+        read_agent_errors(seat.drawings, std::string_view(bytes, static_cast<size_t>(count)),
+                          seat.think);
     }
     if (seat.errors != nullptr) std::fflush(seat.errors);
     return read;

@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <string>
 
+#include "host/match/agent_drawings.h"
 #include "host/match/conversation.h"
 #include "host/match/match_report.h"
 #include "host/match/match_settings.h"
+#include "host/match/think_time.h"
 #include "platform/pipe.h"
 #include "platform/process.h"
 #include "platform/result.h"
@@ -60,6 +62,12 @@ struct SeatHost {
     int64_t errors_kept = 0;
     bool errors_end_line = true;  // the last byte kept ended a line
     bool errors_truncated = false;
+    // How long its agent thinks, told by whoever serves its states and takes its commands,
+    // and what it draws, read from its standard error as it comes: a drawing for a tick
+    // that the clock has not seen sent is refused, so a seat without a started clock (one
+    // that plays no game) keeps none.
+    ThinkClock think{};
+    AgentDrawings drawings = start_agent_drawings();
 };
 
 // The name of one seat's control block, which its agent takes from its id up to the first
@@ -112,7 +120,8 @@ SeatFault silent_fault(const SeatHost& seat);
 // floods it cannot fill the disk; the cut is marked once, on a line of its own.
 void keep_errors(SeatHost& seat, const char* bytes, int count);
 // Takes what the agent has written on its standard error since the last call, without
-// waiting, a bounded amount at a time so that a flood cannot hold up the host. gone once
+// waiting, a bounded amount at a time so that a flood cannot hold up the host, and reads its
+// drawings from it. gone once
 // the agent and all it started have closed the stream; failed for a seat without one.
 platform::Result drain_errors(SeatHost& seat);
 

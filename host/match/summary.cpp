@@ -2,6 +2,7 @@
 
 #include "host/match/agent_files.h"
 #include "host/match/report_json.h"
+#include "host/match/think_report.h"
 #include "json/json_writer.h"
 #include "text/terminal_text.h"
 #include "text/text_format.h"
@@ -43,6 +44,40 @@ std::string check_lines(const MatchReport& report) {
     return out;
 }
 
+// How long each seat took to answer, and what came of the drawings of the seats that made
+// any: an agent author's first questions after the score.
+std::string think_lines(const MatchReport& report) {
+    const int width = 24;
+    std::string out(1, '\n');
+    out += think_time_heads("think time (ms)", width);
+    for (int seat = 0; seat < seat_count; ++seat)
+        out += think_time_row(team_label(report, seat), width, report.teams[seat].think);
+    return out;
+}
+
+std::string drawings_lines(const MatchReport& report) {
+    std::string out;
+    for (int seat = 0; seat < seat_count; ++seat) {
+        const DrawingCounts& d = report.teams[seat].drawings;
+        if (d.kept + d.refused + d.malformed + d.dropped == 0) continue;
+        out += text_format(
+            "seat %d drawings: %lld kept, %lld for ticks not sent, %lld malformed, "
+            "%lld past the limits\n",
+            seat, static_cast<long long>(d.kept), static_cast<long long>(d.refused),
+            static_cast<long long>(d.malformed), static_cast<long long>(d.dropped));
+    }
+    return out;
+}
+
+void append_json_drawings(std::string& out, const DrawingCounts& d) {
+    JsonObject counts = begin_json_object(out);
+    append_json_int(json_field(counts, "kept"), d.kept);
+    append_json_int(json_field(counts, "refused"), d.refused);
+    append_json_int(json_field(counts, "malformed"), d.malformed);
+    append_json_int(json_field(counts, "dropped"), d.dropped);
+    end_json_object(counts);
+}
+
 }  // namespace
 
 std::string fault_lines(const TeamReport& team) {
@@ -80,6 +115,7 @@ std::string summary_text(const MatchReport& report) {
                            team_label(report, seat).c_str(), g.pickups, g.deliveries, g.tags,
                            g.strikes, g.skills, b.holds, b.misses, b.detours, b.intercepts);
     }
+    out += think_lines(report) + drawings_lines(report);
     out += "\nreplay:      " + report.replay_path + "  (hash " + report.replay_hash + ")\n";
     out += report.html_path.empty()
                ? "replay page: not written: " + terminal_text(report.html_error) + "\n"
@@ -131,6 +167,8 @@ std::string summary_json(const MatchReport& report) {
         append_json_int(json_field(t, "differing_ticks"), team.differing_count);
         append_json_int(json_field(t, "score"), report.score[seat]);
         append_json_counts(json_field(t, "counts"), report.counts[seat]);
+        append_json_think_time(json_field(t, "think_time"), team.think);
+        append_json_drawings(json_field(t, "drawings"), team.drawings);
         end_json_object(t);
     }
     end_json_array(teams);

@@ -17,7 +17,9 @@ GameResult game_result(const MatchReport& report, const MatchSettings& settings,
         game.misses[seat] = report.counts[seat].behaviour.misses;
         game.differing_ticks[seat] = report.teams[seat].differing_count;
         game.sandboxed[seat] = report.teams[seat].sandboxed ? 1 : 0;
+        game.think[seat] = report.teams[seat].think;
     }
+    game.timed = true;
     game.replay_hash = report.replay_hash;
     game.elapsed_ms = report.elapsed_ms;
     return game;

@@ -8,6 +8,7 @@
 
 #include "host/match/match_report.h"
 #include "host/match/match_settings.h"
+#include "host/stats/turn_times.h"
 
 struct GameResult {
     uint64_t seed;
@@ -28,6 +29,10 @@ struct GameResult {
     std::string programs[seat_count];  // SHA-256 of each seat's program; empty in older files
     std::string replay_hash;
     int64_t elapsed_ms;
+    // How long each seat took to answer (turn_times.h); a line written before the host timed
+    // the agents has none.
+    bool timed;
+    TurnTimes think[seat_count];
 };
 
 GameResult game_result(const MatchReport& report, const MatchSettings& settings,

@@ -21,6 +21,25 @@ void append_pair(JsonObject& line, const char* key, const int32_t (&values)[seat
     append_json_ints(json_field(line, key), values);
 }
 
+// A seat's think times: the count, the largest and the turns over 80 % of the deadline, and
+// the histogram written sparsely, as [lower edge in µs, count] for each bucket that has any.
+void append_think(std::string& out, const TurnTimes& times) {
+    JsonObject seat = begin_json_object(out);
+    append_json_int(json_field(seat, "turns"), times.turns);
+    append_json_int(json_field(seat, "max_us"), times.largest_us);
+    append_json_int(json_field(seat, "over_80"), times.over_limit);
+    JsonArray buckets = begin_json_array(json_field(seat, "buckets"));
+    for (int bucket = 0; bucket < turn_time_buckets; ++bucket) {
+        if (times.counts[bucket] == 0) continue;
+        JsonArray pair = begin_json_array(json_item(buckets));
+        append_json_int(json_item(pair), turn_time_floor(bucket));
+        append_json_int(json_item(pair), times.counts[bucket]);
+        end_json_array(pair);
+    }
+    end_json_array(buckets);
+    end_json_object(seat);
+}
+
 // ---- reading: one flat object of strings, integers and short arrays of those
 
 constexpr size_t max_fields = 32;
@@ -52,6 +71,9 @@ bool is_scalar(const JsonValue& value, const std::string& key, std::string& prob
                   value.kind == JsonValue::Kind::number ? "bad number in " + key : "bad " + key);
 }
 
+// The one field whose shape is nested: read_think checks it.
+constexpr const char* think_key = "think";
+
 // Every field, known or not, is a string, an integer or an array of a few of them (the reader
 // has refused a key written twice): the fields of a result are then read without a second
 // look at their shape.
@@ -61,6 +83,7 @@ bool is_flat_object(const JsonValue& line, std::string& problem) {
     for (size_t k = 0; k < line.items.size(); ++k) {
         const std::string& key = line.keys[k];
         const JsonValue& value = line.items[k];
+        if (key == think_key) continue;
         if (value.kind != JsonValue::Kind::array) {
             if (!is_scalar(value, key, problem)) return false;
             continue;
@@ -178,6 +201,61 @@ bool read_programs(const JsonValue& line, std::string (&programs)[seat_count],
     return true;
 }
 
+// Bounds that no real game comes near and that keep a million games' sums far from overflow.
+constexpr int64_t most_turns = int64_t{1} << 40;
+constexpr int64_t most_think_us = int64_t{1} << 40;
+
+// One seat's think times as append_think writes them: each bucket named by its lower edge,
+// in order, with a count; the counts adding up to the turns; the largest time in the last
+// bucket listed.
+bool read_seat_think(const JsonValue& seat, TurnTimes& times, std::string& problem) {
+    times = TurnTimes{};
+    const JsonValue* buckets = seat.find("buckets");
+    if (seat.kind != JsonValue::Kind::object || buckets == nullptr ||
+        buckets->kind != JsonValue::Kind::array ||
+        buckets->items.size() > static_cast<size_t>(turn_time_buckets) ||
+        !read_integer(seat, "turns", 0, most_turns, times.turns, problem) ||
+        !read_integer(seat, "max_us", 0, most_think_us, times.largest_us, problem) ||
+        !read_integer(seat, "over_80", 0, times.turns, times.over_limit, problem))
+        return refuse(problem, "bad think");
+    int64_t counted = 0;
+    int last = -1;
+    for (const JsonValue& pair : buckets->items) {
+        int64_t floor = 0;
+        int64_t count = 0;
+        if (pair.kind != JsonValue::Kind::array || pair.items.size() != 2 ||
+            !read_number(pair.items[0], "think", 0, most_think_us, floor, problem) ||
+            !read_number(pair.items[1], "think", 1, most_turns, count, problem))
+            return refuse(problem, "bad think");
+        const int bucket = turn_time_bucket(floor);
+        if (turn_time_floor(bucket) != floor || bucket <= last)
+            return refuse(problem, "bad think: " + std::to_string(floor) +
+                                       " is not the next bucket's lower edge");
+        times.counts[bucket] = count;
+        counted += count;
+        last = bucket;
+    }
+    if (counted != times.turns) return refuse(problem, "bad think: the buckets miss turns");
+    const bool largest_fits =
+        last < 0 ? times.largest_us == 0 : turn_time_bucket(times.largest_us) == last;
+    if (!largest_fits)
+        return refuse(problem, "bad think: the largest time is not in the last bucket");
+    return true;
+}
+
+// Older lines have no think times: the game then reads as not timed.
+bool read_think(const JsonValue& line, GameResult& game, std::string& problem) {
+    const JsonValue* think = line.find(think_key);
+    game.timed = think != nullptr;
+    if (think == nullptr) return true;
+    if (think->kind != JsonValue::Kind::array || think->items.size() != seat_count)
+        return refuse(problem, "bad think");
+    for (int seat = 0; seat < seat_count; ++seat) {
+        if (!read_seat_think(think->items[seat], game.think[seat], problem)) return false;
+    }
+    return true;
+}
+
 bool outcome_from_name(const std::string& name, Outcome& outcome) {
     for (int k = 0; k < outcome_count; ++k) {
         if (name == outcome_name(static_cast<Outcome>(k))) {
@@ -222,6 +300,11 @@ std::string result_line(const GameResult& game) {
         append_pair(line, "programs", game.programs);
     append_json_string(json_field(line, "replay_hash"), game.replay_hash);
     append_json_int(json_field(line, "elapsed_ms"), game.elapsed_ms);
+    if (game.timed) {
+        JsonArray think = begin_json_array(json_field(line, think_key));
+        for (const TurnTimes& times : game.think) append_think(json_item(think), times);
+        end_json_array(think);
+    }
     end_json_object(line);
     return out;
 }
@@ -250,7 +333,8 @@ bool read_result_line(const std::string& text, GameResult& game, std::string& pr
         !read_integers_or_zero(line, "sandboxed", 0, 1, read.sandboxed, problem) ||
         !read_programs(line, read.programs, problem) ||
         !read_text(line, "replay_hash", read.replay_hash, problem) ||
-        !read_integer(line, "elapsed_ms", 0, INT64_MAX, read.elapsed_ms, problem))
+        !read_integer(line, "elapsed_ms", 0, INT64_MAX, read.elapsed_ms, problem) ||
+        !read_think(line, read, problem))
         return false;
     for (int seat = 0; seat < seat_count; ++seat) {
         if (!outcome_from_name(outcomes[seat], read.outcome[seat]))

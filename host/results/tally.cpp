@@ -68,6 +68,14 @@ bool same_programs(Tally& tally, const GameResult& game, const std::string& wher
     return true;
 }
 
+void add_think_times(TallyPairing& pairing, const GameResult& game, const TallySlot& slot) {
+    if (!game.timed) return;
+    ++pairing.timed_games;
+    for (int seat = 0; seat < seat_count; ++seat)
+        add_turn_times(pairing.think[slot.labels[seat] == pairing.labels[0] ? 0 : 1],
+                       game.think[seat]);
+}
+
 bool count_game(Tally& tally, const GameResult& game, uint32_t source, int64_t line) {
     const std::string where = place(tally, source, line);
     if (!same_programs(tally, game, where)) return false;
@@ -98,9 +106,11 @@ bool count_game(Tally& tally, const GameResult& game, uint32_t source, int64_t l
     const auto [known, added] = tally.pairing_numbers.emplace(
         pairing_key(slot.labels[0], slot.labels[1]), static_cast<int32_t>(tally.pairings.size()));
     if (added)
-        tally.pairings.push_back(TallyPairing{{under, slot.labels[1 - game.agent0_seat]}, {}});
+        tally.pairings.push_back(
+            TallyPairing{{under, slot.labels[1 - game.agent0_seat]}, {}, {}, 0});
     TallyPairing& pairing = tally.pairings[known->second];
     pairing.games.push_back(scored_game(game, tally.labels[pairing.labels[0]]));
+    add_think_times(pairing, game, slot);
     return true;
 }
 

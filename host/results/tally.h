@@ -34,6 +34,10 @@ struct TallyCopy {
 struct TallyPairing {
     int32_t labels[seat_count];
     std::vector<ScoredGame> games;  // under_seat is the seat of labels[0]
+    // The think times of the games that have them, summed per label (in the order of
+    // `labels`): per pairing, not per game, so that the tally stays small.
+    TurnTimes think[seat_count];
+    int64_t timed_games;
 };
 
 // The program a label stood for where a line first named one (older lines name none).

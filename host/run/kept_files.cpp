@@ -24,8 +24,9 @@ bool has_difference(const MatchReport& report) {
 // still counts.
 void write_page(const MatchSettings& settings, MatchReport& report, std::string& note) {
     std::string replay;
-    if (read_replay_for_page(report.replay_path, default_page_budget_mb, replay,
-                             report.html_error) != PageInput::read)
+    DrawingsLeftOut left_out{};
+    if (read_replay_for_page(report.replay_path, default_page_budget_mb, replay, report.html_error,
+                             &left_out) != PageInput::read)
         return;
     std::string explanations;
     ReplaySeatReport seats[replay_seat_count];
@@ -35,6 +36,12 @@ void write_page(const MatchSettings& settings, MatchReport& report, std::string&
     if ((settings.editions[0] || settings.editions[1]) &&
         !explain_replay(report.replay_path, settings.editions, room, explanations, seats, problem))
         note = "replay page written without its explanations: " + problem;
+    const int64_t dropped = left_out.dropped[0] + left_out.dropped[1];
+    if (dropped > 0) {
+        note += (note.empty() ? "" : "\n") + std::string("replay page written without ") +
+                std::to_string(dropped) + " of the agents' drawings, to keep it within " +
+                std::to_string(default_page_budget_mb) + " MB";
+    }
     const std::string html = platform::join_path(settings.out_dir, "replay.html");
     if (write_replay_html(replay, html, explanations, report.html_error)) report.html_path = html;
 }

@@ -277,6 +277,9 @@ void await_workers(Run& run) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    // Heard, but the games under way ended before it was said: it is still said.
+    if (!said && run_finish_requested != 0 && match_stop_requested == 0)
+        std::fprintf(stderr, "tamo_match: stopping; the games under way have finished\n");
 }
 
 // Reads what the results file already holds, so that only the games it lacks are played; false

@@ -11,6 +11,12 @@ int64_t monotonic_ms() {
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+int64_t monotonic_us() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
 void sleep_ms(int milliseconds) {
     const timespec pause{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
     nanosleep(&pause, nullptr);

@@ -82,7 +82,8 @@ TEST_F(ReplayHtmlTest, ReportsWhatCannotBeReadOrWritten) {
         std::string message;
     };
     const std::string missing = (dir / "missing.jsonl").string();
-    const std::string big = write("big.jsonl", std::string(800'000, 'r'));
+    const std::string big =
+        write("big.jsonl", "{\"type\":\"header\",\"pad\":\"" + std::string(800'000, 'r') + "\"}\n");
     const Case cases[] = {
         {missing, PageInput::unreadable, missing + ": "},
         {dir.string(), PageInput::unreadable, dir.string() + ": is a folder"},

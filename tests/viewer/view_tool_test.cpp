@@ -19,6 +19,7 @@
 
 #include "tests/built_tool_path.h"
 #include "tests/explain/recorded_match.h"
+#include "tests/viewer/page_text.h"
 
 namespace fs = std::filesystem;
 
@@ -26,11 +27,6 @@ namespace {
 
 std::string tool_path() {
     return built_tool_path(TAMO_VIEW_PATH);
-}
-
-std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 struct ToolRun {
@@ -300,6 +296,54 @@ TEST_F(ViewTool, ALineThatIsNotJsonIsRefusedWithItsFileAndLine) {
     const ToolRun run = view({replay});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_TRUE(fs::exists(dir / "replay.html"));
+}
+
+// An agent's drawings that would take the page past its budget are thinned, the last first,
+// and the tool and the page say how many went.
+TEST_F(ViewTool, DrawingsPastTheBudgetAreThinnedAndSaidSo) {
+    std::string drawings =
+        "{\"type\":\"drawings\",\"seat\":1,\"kept\":20000,\"refused\":0,"
+        "\"malformed\":0,\"dropped\":0,\"drawings\":[";
+    for (int k = 0; k < 20000; ++k) {
+        drawings += k > 0 ? ",[" : "[";
+        drawings += std::to_string(k / 16);
+        drawings += ",\"text\",\"yellow\",-1234.5678,8765.4321,\"a note of some length\"]";
+    }
+    drawings += "]}\n";
+    const std::string replay = replay_text({0, 0});
+    const size_t result = replay.find("{\"type\":\"result\"");
+    write_bytes((dir / "replay.jsonl").string(),
+                replay.substr(0, result) + drawings + replay.substr(result));
+    ASSERT_GT(fs::file_size(dir / "replay.jsonl"), 1'000'000u);
+    const ToolRun run = view({(dir / "replay.jsonl").string(), "--page-budget", "1"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.out.find(" drawings left out, the last first, to keep the page within 1 MB "
+                           "(--page-budget)"),
+              std::string::npos)
+        << run.out;
+    const std::string said = run.out.substr(run.out.find("seat 1: ") + 8);
+    const std::string page = read(dir / "replay.html");
+    EXPECT_LE(page.size(), 1'000'000u);
+    EXPECT_NE(page.find("tamo"), std::string::npos);
+    // The page's own replay says the same, in the thinned line, which keeps the first ones.
+    const std::string open = "<script id=\"replay-data\" type=\"application/octet-stream\">";
+    const size_t start = page.find(open) + open.size();
+    const std::string embedded =
+        from_base64(page.substr(start, page.find("</script>", start) - start));
+    const long long dropped = std::stoll(said);
+    EXPECT_GT(dropped, 0);
+    EXPECT_NE(embedded.find(",\"thinned\":{\"dropped\":" + std::to_string(dropped) +
+                            ",\"budget_mb\":1}}\n{\"type\":\"result\""),
+              std::string::npos);
+    EXPECT_NE(embedded.find("\"drawings\":[[0,\"text\",\"yellow\",-1234.5678,8765.4321,"),
+              std::string::npos);
+    EXPECT_EQ(occurrences(embedded, ",\"text\",\"yellow\","), static_cast<size_t>(20000 - dropped));
+    EXPECT_EQ(run.err, "");
+    // Our own page of the same replay within the default budget keeps them all.
+    const ToolRun roomy =
+        view({(dir / "replay.jsonl").string(), "-o", (dir / "roomy.html").string()});
+    EXPECT_EQ(roomy.exit_code, 0) << roomy.err;
+    EXPECT_EQ(roomy.out.find("left out"), std::string::npos) << roomy.out;
 }
 
 TEST_F(ViewTool, AReplayWhosePageAlonePassesTheBudgetIsRefused) {

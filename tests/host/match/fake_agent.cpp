@@ -49,7 +49,15 @@ enum Mode {
     snooper,          // reads, writes and forges the organiser's files, named as what it read
     request_flooder,  // queues 8,192 state requests, then reads one state every 50 ms
     stops_reading,    // asks and answers every millisecond, never reading a state
+    // Plays by the protocol: thinks 20 ms over every 50th tick (0, 50, 100, ...) and draws a
+    // circle and a text at each of the others; at tick 3 also a malformed drawing line, one
+    // for a tick not sent yet and a line of plain text.
+    thinks_and_draws,
 };
+
+// The ticks at which thinks_and_draws thinks long.
+constexpr int32_t slow_tick_every = 50;
+constexpr int64_t slow_think_us = 20000;
 
 // The registration of connects_twice: control characters and every slot filled to its end.
 void fill_hostile_registration(RegistrationRecord& record) {
@@ -214,11 +222,30 @@ void forge() {
     for (int k = 0; k < 20; ++k) out << first_line << "\n";
 }
 
+// Thinks 20 ms by the clock (a sleep may end early), or draws on its standard error, one line
+// a write as an agent in any language would.
+void think_or_draw(const WorldState& state, int64_t received_us) {
+    if (state.tick % slow_tick_every == 0) {
+        while (platform::monotonic_us() - received_us < slow_think_us) platform::sleep_ms(1);
+        return;
+    }
+    const Vec2 at = state.heroes[0].pos;
+    std::fprintf(stderr, "tamo-draw %d circle green %g %g 150 hero 0\n", state.tick, at.x, at.y);
+    std::fprintf(stderr, "tamo-draw %d text yellow 0 300 tick %d <b>\u00e9</b>\n", state.tick,
+                 state.tick);
+    if (state.tick == 3) {
+        std::fprintf(stderr, "tamo-draw 3 circle pink 0 0 10\n");
+        std::fprintf(stderr, "tamo-draw %d point red 0 0\n", state.tick + 100000);
+        std::fprintf(stderr, "thinking about tick 3\n");
+    }
+}
+
 // Asks for a state and answers it with every hero told to walk to the centre.
-bool play_turn(platform::Pipe* pipe) {
+bool play_turn(platform::Pipe* pipe, bool thinks_and_draws = false) {
     send(pipe, &state_request_byte, 1);
     WorldState state;
     if (!receive(pipe, &state, sizeof state)) return false;
+    if (thinks_and_draws) think_or_draw(state, platform::monotonic_us());
     CommandRecord command;
     std::memset(&command, 0, sizeof command);
     for (int i = 0; i < hero_count; ++i) command.orders[i] = 1;
@@ -362,6 +389,10 @@ int main(int argc, char** argv) {
         return 0;
     }
 #endif
+    if (mode == thinks_and_draws) {
+        for (;;)
+            if (!play_turn(pipe, true)) return 0;
+    }
     if (mode == intruder || mode == snooper || mode == lurker) {
         for (;;)
             if (!play_turn(pipe)) return 0;

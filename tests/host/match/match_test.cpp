@@ -46,8 +46,11 @@ TEST(Match, HomingAgainstChasePlaysToTheEndAndRecordsIt) {
     EXPECT_GT(report.counts[0].game.pickups, 0);
     EXPECT_GT(report.counts[1].game.strikes, 0);
     const std::string replay = read_file(report.replay_path);
-    EXPECT_EQ(count_lines(replay), 302);
-    EXPECT_NE(replay.find("{\"type\":\"result\",\"ticks_played\":300,"), std::string::npos);
+    // The header, 300 ticks, each seat's think times (our editions draw nothing), the result.
+    EXPECT_EQ(count_lines(replay), 304);
+    const size_t result = replay.find("{\"type\":\"result\",\"ticks_played\":300,");
+    EXPECT_NE(result, std::string::npos);
+    EXPECT_LT(replay.find("\n{\"type\":\"think\",\"seat\":1,"), result);
     const std::string summary = summary_text(report);
     EXPECT_NE(summary.find("seed 5"), std::string::npos);
     EXPECT_NE(summary.find("strikes"), std::string::npos);
@@ -55,13 +58,17 @@ TEST(Match, HomingAgainstChasePlaysToTheEndAndRecordsIt) {
 }
 
 // A replay with each agent's id, which is new in every game (the header names the agent's
-// files by it), written as its seat.
+// files by it), written as its seat, and without the seats' think times, which are the
+// machine's timing and not the play.
 std::string ids_as_seats(std::string replay, const MatchReport& report) {
     for (int seat = 0; seat < seat_count; ++seat) {
         const std::string& id = report.teams[seat].match_id;
         for (size_t at = replay.find(id); at != std::string::npos; at = replay.find(id, at))
             replay.replace(at, id.size(), "seat" + std::to_string(seat));
     }
+    const std::string think = "\n{\"type\":\"think\",";
+    for (size_t at = replay.find(think); at != std::string::npos; at = replay.find(think, at))
+        replay.erase(at + 1, replay.find('\n', at + 1) - at);
     return replay;
 }
 
@@ -167,7 +174,7 @@ TEST(Match, MisbehavingAgentsAreRecordedAndTheMatchGoesOn) {
         EXPECT_EQ(report.teams[0].outcome, Outcome::played) << c.mode;
         EXPECT_EQ(report.ticks_played, 120) << c.mode;
         const std::string replay = read_file(report.replay_path);
-        EXPECT_EQ(count_lines(replay), 122) << c.mode;
+        EXPECT_EQ(count_lines(replay), 124) << c.mode;  // and a think line per seat
         EXPECT_NE(replay.find("\"kind\":\"fault\",\"seat\":1"), std::string::npos) << c.mode;
         EXPECT_NE(replay.find(std::string("\"outcome\":\"") + outcome_name(c.outcome) + "\""),
                   std::string::npos);
@@ -452,6 +459,11 @@ TEST(Match, CommandsThatDifferFromTheEditionAreFaultsOfTheGame) {
                 EXPECT_NE(line.find(event), std::string::npos) << line;
             }
         }
+        // Each seat's think times, then the result.
+        for (int seat = 0; seat < seat_count; ++seat) {
+            ASSERT_TRUE(std::getline(lines, line));
+            EXPECT_EQ(line.rfind("{\"type\":\"think\",\"seat\":" + std::to_string(seat), 0), 0u);
+        }
         ASSERT_TRUE(std::getline(lines, line));
         EXPECT_NE(line.find("\"differing_ticks\":2,"), std::string::npos) << line;
         EXPECT_EQ(line.find("differing_ticks"), line.rfind("differing_ticks")) << line;
@@ -514,7 +526,7 @@ TEST(Match, HostileRegistrationsAndLateAnswersLeaveASoundRecord) {
         EXPECT_EQ(report.ticks_played, ticks) << c.mode;
         EXPECT_EQ(report.teams[0].outcome, Outcome::played) << c.mode;
         const std::string replay = read_file(report.replay_path);
-        EXPECT_EQ(count_lines(replay), ticks + 2) << c.mode;
+        EXPECT_EQ(count_lines(replay), ticks + 4) << c.mode;  // and a think line per seat
         EXPECT_EQ(fs::file_size(agent_file(report.teams[1], ".commands")) % sizeof(CommandRecord),
                   0u)
             << c.mode;

@@ -47,7 +47,7 @@ TEST(PlantedLinks, TamoMatchReplacesAReplayLinkAndLeavesItsTarget) {
     EXPECT_FALSE(is_symbolic_link(replay));
     ASSERT_TRUE(fs::is_regular_file(replay));
     const std::string written = read_file(replay.string());
-    EXPECT_EQ(count_lines(written), 32) << written.substr(0, 200);
+    EXPECT_EQ(count_lines(written), 34) << written.substr(0, 200);  // 30 ticks, 2 think lines
     EXPECT_EQ(written.rfind("{\"type\":\"header\"", 0), 0u) << written.substr(0, 200);
     fs::remove_all(dir);
 }

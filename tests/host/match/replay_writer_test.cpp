@@ -148,3 +148,30 @@ TEST(ReplayWriter, TheStatesSentAreWrittenButNotHashed) {
     EXPECT_EQ(hashes[0], hashes[2]);
     std::filesystem::remove(path);
 }
+
+// The seats' think times and drawings depend on the machine's timing and on what an agent
+// chose to draw: written as lines of their own, they leave the hash as it was.
+TEST(ReplayWriter, UnhashedLinesLeaveTheHashAlone) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "tamo_replay_unhashed.jsonl").string();
+    std::vector<uint64_t> hashes;
+    for (const char* extra : {"", "{\"type\":\"think\",\"seat\":0}",
+                              "{\"type\":\"drawings\",\"seat\":1,\"drawings\":[]}"}) {
+        ReplayWriter replay{};
+        std::string error;
+        ASSERT_TRUE(open_replay(replay, path, error)) << error;
+        if (*extra != '\0') write_replay_unhashed(replay, extra);
+        MatchReport report{};
+        report.winner = -1;
+        write_replay_result(replay, report);
+        ASSERT_TRUE(close_replay(replay));
+        hashes.push_back(replay.hash);
+        const auto lines = read_lines(path);
+        ASSERT_EQ(lines.size(), *extra != '\0' ? 2u : 1u);
+        EXPECT_EQ(lines[0], *extra != '\0' ? extra : lines[0]);
+        EXPECT_EQ(lines.back().rfind("{\"type\":\"result\"", 0), 0u);
+    }
+    EXPECT_EQ(hashes[0], hashes[1]);
+    EXPECT_EQ(hashes[0], hashes[2]);
+    std::filesystem::remove(path);
+}

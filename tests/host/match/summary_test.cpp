@@ -77,3 +77,30 @@ TEST(Summary, TextAndJsonTellTheCheckedCommands) {
         << json;
     EXPECT_EQ(summary_text(game("a", "b", 0, 0)).find("commands checked"), std::string::npos);
 }
+
+// How long each seat took to answer, and what came of the drawings of a seat that made any.
+TEST(Summary, TextAndJsonGiveThinkTimesAndDrawings) {
+    MatchReport report = game("fast", "slow", 1, 1);
+    for (int k = 0; k < 99; ++k) add_turn_time(report.teams[1].think, 100, 40000);
+    add_turn_time(report.teams[1].think, 45000, 40000);
+    report.teams[1].drawings = DrawingCounts{12, 1, 2, 3};
+    const std::string text = summary_text(report);
+    EXPECT_NE(
+        text.find("think time (ms)            turns    median      99 %       max  over 80 %\n"
+                  "seat 0 (no team)               0      0.00      0.00      0.00          0\n"
+                  "seat 1 (no team)             100      0.11      0.11     45.00          1\n"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("seat 1 drawings: 12 kept, 1 for ticks not sent, 2 malformed, 3 past "
+                        "the limits\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("seat 0 drawings"), std::string::npos) << text;
+    const std::string json = summary_json(report);
+    EXPECT_NE(json.find("\"think_time\":{\"turns\":100,\"median_us\":107,\"p99_us\":107,"
+                        "\"max_us\":45000,\"over_80\":1},\"drawings\":{\"kept\":12,\"refused\":1,"
+                        "\"malformed\":2,\"dropped\":3}}"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"think_time\":{\"turns\":0,"), std::string::npos) << json;
+}

@@ -30,13 +30,15 @@ if [ "$code" -ne 130 ] || [ "$recorded" -ge 24 ] || [ "$recorded" -ne "$printed"
   cat "$work/first.out" "$work/first.err"
   exit 1
 fi
-grep -q "stopping once the [12] games\? under way finish" "$work/first.err" || {
+grep -q "stopping once the [12] games\? under way finish\|stopping; the games under way have finished" \
+  "$work/first.err" || {
   echo "the first Ctrl-C was not acknowledged:"
   cat "$work/first.err"
   exit 1
 }
 "$match" "${series[@]}" --jobs 2 --out "$work/stopped" >"$work/second.out"
-lines() { sed 's/,"elapsed_ms":[0-9]*//' "$1" | sort; }
+# Durations and think times are the machine's timing, not the game's.
+lines() { sed -e 's/,"think":.*}$/}/' -e 's/,"elapsed_ms":[0-9]*//' "$1" | sort; }
 if ! diff <(lines "$work/whole/results.jsonl") <(lines "$work/stopped/results.jsonl"); then
   echo "stopped, finished and resumed, the results differ from one run's (above)"
   exit 1

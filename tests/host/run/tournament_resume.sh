@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A gauntlet of four agents stopped by Ctrl-C and run again with the same command: the second
 # run plays only the games the results lack, and the results equal one uninterrupted run's
-# (as sets of lines, durations left out). Two shards of the same gauntlet, played side by side
-# with GNU parallel and tallied, give the same tables.
+# (as sets of lines, durations and think times left out: they are the machine's timing). Two
+# shards of the same gauntlet, played side by side with GNU parallel and tallied, give the same
+# tables, the think times again left out.
 # Usage: tournament_resume.sh BIN_DIR WORK_DIR
 set -euo pipefail
 bin="$1"
@@ -41,7 +42,7 @@ grep -q "$before of 18 games already in" "$work/second.txt" || {
   exit 1
 }
 
-lines() { sed 's/,"elapsed_ms":[0-9]*//' "$1" | sort; }
+lines() { sed -e 's/,"think":.*}$/}/' -e 's/,"elapsed_ms":[0-9]*//' "$1" | sort; }
 if ! diff <(lines "$work/whole/results.jsonl") <(lines "$work/resumed/results.jsonl"); then
   echo "stopped and resumed, the results differ from one run's (above)"
   exit 1
@@ -50,8 +51,10 @@ fi
 # Two shards: seeds 1-2 and seed 3 of the same gauntlet, played at once, then tallied.
 parallel -j2 --colsep ' ' "$match" "${gauntlet[@]}" --jobs 1 --seed {1} --games {2} \
   --out "$work/shard-{1}" ">/dev/null" ::: "1 4" "3 2"
-"$match" --tally "$work/shard-1/results.jsonl" "$work/shard-3/results.jsonl" --json >"$work/shards.json"
-"$match" --tally "$work/whole/results.jsonl" --json >"$work/whole.json"
+untimed() { sed -E 's/,"think_time":(null|\{[^}]*\})//g'; }
+"$match" --tally "$work/shard-1/results.jsonl" "$work/shard-3/results.jsonl" --json |
+  untimed >"$work/shards.json"
+"$match" --tally "$work/whole/results.jsonl" --json | untimed >"$work/whole.json"
 if ! diff "$work/whole.json" "$work/shards.json"; then
   echo "the shards tally differently from one run (above)"
   exit 1
