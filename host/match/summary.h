@@ -8,3 +8,7 @@
 
 std::string summary_text(const MatchReport& report);
 std::string summary_json(const MatchReport& report);
+
+// Where the match started: "seed 7", or for a match from a recorded position "seed 7 from
+// HASH:TICK", the replay's hash and the tick.
+std::string start_text(const MatchReport& report);
