@@ -109,18 +109,19 @@ bool parse_position_spec(const std::string& text, std::string& replay, int32_t& 
 bool parse_book_spec(const std::string& text, BookChoice& choice) {
     choice = BookChoice{text, 1, 0};
     const size_t colon = text.rfind(':');
-    const size_t dash = text.rfind('-');
-    if (colon == std::string::npos || dash == std::string::npos || dash < colon)
-        return !text.empty();
-    const std::string_view range = std::string_view(text).substr(colon + 1);
-    const size_t split = range.find('-');
+    const std::string_view range =
+        colon == std::string::npos ? std::string_view() : std::string_view(text).substr(colon + 1);
+    const size_t dash = range.find('-');
+    // Digits, a dash, digits after the last colon: a range; anything else belongs to the name.
+    const bool is_range = dash != std::string_view::npos && dash > 0 && dash + 1 < range.size() &&
+                          range.find_first_not_of("0123456789-") == std::string_view::npos &&
+                          range.find('-', dash + 1) == std::string_view::npos;
+    if (!is_range) return !text.empty();
     int64_t first = 0;
     int64_t last = 0;
-    // Not a range after all: the colon and the dash belong to the file's name.
-    if (!parse_whole<int64_t>(range.substr(0, split), 1, INT64_MAX, first) ||
-        !parse_whole<int64_t>(range.substr(split + 1), 1, INT64_MAX, last))
-        return !text.empty();
-    if (colon == 0 || first > last) return false;
+    if (colon == 0 || !parse_whole<int64_t>(range.substr(0, dash), 1, INT64_MAX, first) ||
+        !parse_whole<int64_t>(range.substr(dash + 1), first, INT64_MAX, last))
+        return false;
     choice = BookChoice{text.substr(0, colon), first, last};
     return true;
 }
