@@ -384,7 +384,9 @@ bool rebuild_replay(const std::string& path, std::span<const int32_t> ticks, Rep
     std::fclose(file);
     if (ok && read_failed) why = std::string("cannot read: ") + std::strerror(errno);
     if (ok && !read_failed && !line.empty()) {
-        why = "the file ends in the middle of line " + std::to_string(rebuild.line + 1);
+        // Whatever a file without a line end is, its first line says whether it is a replay.
+        if (rebuild.line == 0) ok = rebuild_line(rebuild, line, why);
+        if (ok) why = "the file ends in the middle of line " + std::to_string(rebuild.line + 1);
         ok = false;
     }
     if (ok && !read_failed) ok = finish_rebuild(rebuild, why);

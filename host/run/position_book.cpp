@@ -242,6 +242,7 @@ int save_positions_command(const std::string& dir, int32_t every) {
                        " ticks of the replays in this folder (tamo_match --save-positions).\n";
     int64_t count = 0;
     int32_t used = 0;
+    std::map<uint64_t, std::string> listed;  // by hash: a replay copied twice is listed once
     for (const std::string& replay : replays) {
         std::string problem;
         ReplayRebuild rebuild;
@@ -250,6 +251,11 @@ int save_positions_command(const std::string& dir, int32_t every) {
         } else if (!rebuild_replay((fs::path(dir) / replay).generic_string(), {}, rebuild,
                                    problem)) {
             // the problem names the file
+        } else if (const auto [first, fresh] = listed.emplace(rebuild.hash, replay); !fresh) {
+            std::fprintf(stderr,
+                         "tamo_match: %s: the same replay as %s: its positions are listed once\n",
+                         terminal_text(replay).c_str(), terminal_text(first->second).c_str());
+            continue;
         } else {
             ++used;
             book += "# " + replay + ": seed " + std::to_string(rebuild.world.seed) + ", replay " +
