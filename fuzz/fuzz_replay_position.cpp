@@ -2,8 +2,10 @@
 // must refuse with a reason or finish; what it finishes with is the same on a second pass, and
 // every position it takes writes as a header's "from" that reads back to the same world.
 // Any difference traps.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
