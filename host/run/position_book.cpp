@@ -76,6 +76,14 @@ bool natural_less(const std::string& a, const std::string& b) {
     return a.size() - i < b.size() - j;
 }
 
+// `relative` inside `folder`, joined as a person writes it, whatever separators the folder
+// was given with: messages then name the file as the book and the command line did.
+std::string joined_path(const std::string& folder, const std::string& relative) {
+    if (folder.empty()) return relative;
+    const char last = folder.back();
+    return folder + (last == '/' || last == '\\' ? "" : "/") + relative;
+}
+
 // A position is known by its replay's hash and tick: the same one twice in a book would be
 // the same game twice.
 bool check_distinct(const std::vector<ReplayPosition>& positions,
@@ -200,7 +208,7 @@ bool load_book(const BookChoice& choice, std::vector<ReplayPosition>& positions,
     entries.erase(entries.begin(), entries.begin() + (choice.first - 1));
 
     // Each replay rebuilt once, for all of its positions.
-    const fs::path folder = fs::path(choice.file).parent_path();
+    const std::string folder = fs::path(choice.file).parent_path().string();
     std::map<std::string, std::vector<size_t>> by_replay;
     for (size_t k = 0; k < entries.size(); ++k) by_replay[entries[k].replay].push_back(k);
     positions.assign(entries.size(), ReplayPosition{});
@@ -208,7 +216,7 @@ bool load_book(const BookChoice& choice, std::vector<ReplayPosition>& positions,
         std::vector<int32_t> ticks;
         for (const size_t k : which) ticks.push_back(entries[k].tick);
         std::vector<ReplayPosition> rebuilt;
-        const std::string path = (folder / fs::path(replay)).generic_string();
+        const std::string path = joined_path(folder, replay);
         if (!rebuild_positions(path, ticks, rebuilt, why))
             return fail(problem,
                         choice.file + ":" + std::to_string(entries[which[0]].line) + ": " + why);
@@ -248,8 +256,7 @@ int save_positions_command(const std::string& dir, int32_t every) {
         ReplayRebuild rebuild;
         if (!is_path_inside(replay)) {
             problem = replay + ": its path cannot stand in a book (no ':' or '\\' in it)";
-        } else if (!rebuild_replay((fs::path(dir) / replay).generic_string(), {}, rebuild,
-                                   problem)) {
+        } else if (!rebuild_replay(joined_path(dir, replay), {}, rebuild, problem)) {
             // the problem names the file
         } else if (const auto [first, fresh] = listed.emplace(rebuild.hash, replay); !fresh) {
             std::fprintf(stderr,
@@ -276,7 +283,7 @@ int save_positions_command(const std::string& dir, int32_t every) {
                      terminal_text(dir).c_str());
         return 1;
     }
-    const std::string path = (fs::path(dir) / book_name).string();
+    const std::string path = joined_path(dir, book_name);
     platform::FileReplacement replacement;
     std::string error;
     if (!platform::begin_replacing(path, replacement, error) ||

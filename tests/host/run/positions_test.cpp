@@ -336,6 +336,25 @@ TEST_F(Positions, ABookPlaysInPairsAndShardsTallyAsOneRun) {
     const ProgramRun resumed = run_match_program(dir, again);
     EXPECT_EQ(resumed.code, 0) << resumed.err;
     EXPECT_NE(resumed.out.find("10 of 10 games already in"), std::string::npos) << resumed.out;
+
+    // A tournament takes a book too: every pairing plays each chosen position twice.
+    std::vector<std::string> tournament = common;
+    tournament.insert(
+        tournament.end(),
+        {"--tournament", "round-robin", "--agent", std::string("homing=") + TAMO_HOMING_AGENT,
+         "--agent", std::string("chase=") + TAMO_CHASE_AGENT, "--agent",
+         std::string("other=") + TAMO_HOMING_AGENT, "--positions", book + ":2-3", "--out",
+         dir + "/book-tournament", "--json"});
+    const ProgramRun event = run_match_program(dir, tournament);
+    ASSERT_EQ(event.code, 0) << event.err;
+    for (const char* cell : {"{\"agent\":\"homing\",\"opponent\":\"chase\",\"games\":4,\"pairs\":2",
+                             "{\"agent\":\"other\",\"opponent\":\"chase\",\"games\":4,\"pairs\":2"})
+        EXPECT_NE(event.out.find(cell), std::string::npos) << cell << "\n" << event.out;
+    const std::vector<std::string> event_results =
+        lines_of(read_file(dir + "/book-tournament/results.jsonl"));
+    ASSERT_EQ(event_results.size(), 12u);
+    for (const std::string& line : event_results)
+        EXPECT_NE(line.find("\"from_tick\":"), std::string::npos) << line;
 }
 
 // A book is a stranger's text: it names nothing outside its folder, no position twice, and
