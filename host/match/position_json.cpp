@@ -41,12 +41,6 @@ bool refuse(std::string& problem, const std::string& field) {
     return false;
 }
 
-const JsonValue* item(const JsonValue* array, size_t k, size_t count) {
-    if (array == nullptr || array->kind != JsonValue::Kind::array || array->items.size() != count)
-        return nullptr;
-    return &array->items[k];
-}
-
 bool read_hero_state(const JsonValue* entry, HeroState& hero) {
     if (entry == nullptr) return false;
     return read_point(entry->find("heading"), false, hero.heading) &&
@@ -66,7 +60,7 @@ bool read_command(const JsonValue* entry, CommandRecord& command) {
         return false;
     const JsonValue* extras = entry->find("extras");
     for (int hero = 0; hero < hero_count; ++hero) {
-        if (!read_int32s(item(extras, hero, hero_count), command.extras[hero])) return false;
+        if (!read_int32s(array_item(extras, hero, hero_count), command.extras[hero])) return false;
     }
     return true;
 }
@@ -136,15 +130,15 @@ bool read_position_json(const JsonValue& from, World& world,
     const JsonValue* counts = from.find("counts");
     world.history_head = 0;
     for (int seat = 0; seat < seat_count; ++seat) {
-        const JsonValue* team = item(heroes, seat, seat_count);
+        const JsonValue* team = array_item(heroes, seat, seat_count);
         for (int hero = 0; hero < hero_count; ++hero) {
-            if (!read_hero_state(item(team, hero, hero_count), world.heroes[seat][hero]))
+            if (!read_hero_state(array_item(team, hero, hero_count), world.heroes[seat][hero]))
                 return refuse(problem,
                               "hero " + std::to_string(hero) + " of seat " + std::to_string(seat));
         }
-        if (!read_command(item(commands, seat, seat_count), world.commands[seat]))
+        if (!read_command(array_item(commands, seat, seat_count), world.commands[seat]))
             return refuse(problem, "command of seat " + std::to_string(seat));
-        if (!read_counts(item(counts, seat, seat_count), world.counts[seat], behaviour[seat]))
+        if (!read_counts(array_item(counts, seat, seat_count), world.counts[seat], behaviour[seat]))
             return refuse(problem, "counts of seat " + std::to_string(seat));
     }
     return true;

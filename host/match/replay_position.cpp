@@ -10,6 +10,7 @@
 #include "host/match/replay_writer.h"
 #include "json/json_reader.h"
 #include "platform/file.h"
+#include "text/line_reader.h"
 
 namespace {
 
@@ -93,9 +94,7 @@ bool read_header(ReplayRebuild& rebuild, const JsonValue& header, std::string& p
     Vec2 places[seat_count][hero_count];
     Vec2 extras[extra_point_count];
     for (int seat = 0; seat < seat_count; ++seat) {
-        if (start == nullptr || start->kind != JsonValue::Kind::array ||
-            start->items.size() != seat_count ||
-            !read_points(&start->items[seat], false, places[seat]))
+        if (!read_points(array_item(start, seat, seat_count), false, places[seat]))
             return fail(problem, "line 1: the header's start");
     }
     if (!read_points(header.find("extra_points"), false, extras))
@@ -134,15 +133,13 @@ bool read_header(ReplayRebuild& rebuild, const JsonValue& header, std::string& p
 bool read_team(const JsonValue* team, CommandRecord& command, bool& answered) {
     if (team == nullptr || !read_flag(team->find("answered"), answered)) return false;
     const JsonValue* heroes = team->find("heroes");
-    if (heroes == nullptr || heroes->kind != JsonValue::Kind::array ||
-        heroes->items.size() != hero_count)
-        return false;
     command = stand_still_command();
     for (int hero = 0; hero < hero_count; ++hero) {
-        const JsonValue& h = heroes->items[hero];
-        if (!read_int32(h.find("order"), INT32_MIN, INT32_MAX, command.orders[hero]) ||
-            !read_point(h.find("target"), true, command.targets[hero]) ||
-            !read_int32s(h.find("extras"), command.extras[hero]))
+        const JsonValue* h = array_item(heroes, hero, hero_count);
+        if (h == nullptr ||
+            !read_int32(h->find("order"), INT32_MIN, INT32_MAX, command.orders[hero]) ||
+            !read_point(h->find("target"), true, command.targets[hero]) ||
+            !read_int32s(h->find("extras"), command.extras[hero]))
             return false;
     }
     return true;
@@ -208,10 +205,7 @@ bool play_tick_line(ReplayRebuild& rebuild, const JsonValue& entry, std::string_
     bool answered[seat_count] = {};
     const JsonValue* teams = entry.find("teams");
     for (int seat = 0; seat < seat_count; ++seat) {
-        const JsonValue* team = teams != nullptr && teams->kind == JsonValue::Kind::array &&
-                                        teams->items.size() == seat_count
-                                    ? &teams->items[seat]
-                                    : nullptr;
+        const JsonValue* team = array_item(teams, seat, seat_count);
         if (!read_team(team, world.commands[seat], answered[seat]))
             return fail(problem, where + ": the commands of seat " + std::to_string(seat) +
                                      " cannot be read");
@@ -278,10 +272,7 @@ bool check_result_line(ReplayRebuild& rebuild, const JsonValue& entry, std::stri
     const JsonValue* teams = entry.find("teams");
     bool states_sent[seat_count] = {};
     for (int seat = 0; seat < seat_count; ++seat) {
-        const JsonValue* team = teams != nullptr && teams->kind == JsonValue::Kind::array &&
-                                        teams->items.size() == seat_count
-                                    ? &teams->items[seat]
-                                    : nullptr;
+        const JsonValue* team = array_item(teams, seat, seat_count);
         if (!read_result_team(team, report.teams[seat], states_sent[seat]))
             return fail(problem, line_name(rebuild) + ": the result of seat " +
                                      std::to_string(seat) + " cannot be read");
@@ -362,35 +353,27 @@ bool rebuild_replay(const std::string& path, std::span<const int32_t> ticks, Rep
     std::FILE* file = platform::open_regular_file(path, why);
     if (file == nullptr) return fail(problem, why);
     begin_rebuild(rebuild, ticks);
-    // A line longer than any replay's is kept only as far as shows it is too long.
-    std::string line;
     bool ok = true;
-    char chunk[1 << 16];
-    size_t got = 0;
-    while (ok && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        for (size_t at = 0; ok && at < got;) {
-            const void* end = std::memchr(chunk + at, '\n', got - at);
-            const size_t stop =
-                end ? static_cast<size_t>(static_cast<const char*>(end) - chunk) : got;
-            const size_t room = max_replay_line + 1 - std::min(line.size(), max_replay_line + 1);
-            line.append(chunk + at, std::min(stop - at, room));
-            if (end == nullptr) break;
-            ok = rebuild_line(rebuild, line, why);
-            line.clear();
-            at = stop + 1;
+    int64_t cut_line = 0;  // the line the file stops in the middle of
+    const bool read = read_lines(file, max_replay_line, [&](const std::string& line, bool ended) {
+        if (!ended) {
+            cut_line = rebuild.line + 1;
+            // Whatever a file without a line end is, its first line says if it is a replay.
+            if (rebuild.line > 0) return false;
         }
-    }
-    const bool read_failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (ok && read_failed) why = std::string("cannot read: ") + std::strerror(errno);
-    if (ok && !read_failed && !line.empty()) {
-        // Whatever a file without a line end is, its first line says whether it is a replay.
-        if (rebuild.line == 0) ok = rebuild_line(rebuild, line, why);
-        if (ok) why = "the file ends in the middle of line " + std::to_string(rebuild.line + 1);
+        ok = rebuild_line(rebuild, line, why);
+        return ok;
+    });
+    if (!read) {
+        why = std::string("cannot read: ") + std::strerror(errno);
+        ok = false;
+    } else if (ok && cut_line > 0) {
+        why = "the file ends in the middle of line " + std::to_string(cut_line);
         ok = false;
     }
-    if (ok && !read_failed) ok = finish_rebuild(rebuild, why);
-    if (!ok || read_failed) return fail(problem, path + ": " + why);
+    std::fclose(file);
+    if (ok) ok = finish_rebuild(rebuild, why);
+    if (!ok) return fail(problem, path + ": " + why);
     for (ReplayPosition& position : rebuild.taken) position.replay = path;
     return true;
 }

@@ -19,6 +19,12 @@ bool parse_whole(const std::string& text, T& number) {
 
 }  // namespace
 
+const JsonValue* array_item(const JsonValue* array, size_t k, size_t count) {
+    if (!is(array, JsonValue::Kind::array) || array->items.size() != count || k >= count)
+        return nullptr;
+    return &array->items[k];
+}
+
 bool read_whole(const JsonValue* value, int64_t low, int64_t high, int64_t& number) {
     int64_t parsed = 0;
     if (!is(value, JsonValue::Kind::number) || !parse_whole(value->text, parsed) || parsed < low ||

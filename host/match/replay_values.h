@@ -11,6 +11,9 @@
 #include "json/json_reader.h"
 #include "link/protocol.h"
 
+// The k-th item of an array of exactly `count` items; null for anything else.
+const JsonValue* array_item(const JsonValue* array, size_t k, size_t count);
+
 bool read_whole(const JsonValue* value, int64_t low, int64_t high, int64_t& number);
 bool read_int32(const JsonValue* value, int32_t low, int32_t high, int32_t& number);
 // A seed: all 64 bits, which no signed number holds.
