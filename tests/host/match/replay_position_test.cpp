@@ -460,7 +460,7 @@ TEST(ReplayPosition, RefusesFilesThatAreNotWholeReplays) {
     EXPECT_NE(problem.find("the file ends in the middle of line 12"), std::string::npos) << problem;
     const std::string header = match.text.substr(0, match.text.find('\n'));
     EXPECT_FALSE(rebuild_text("header-only", header, 0, problem));
-    EXPECT_NE(problem.find("the file ends in the middle of line 1"), std::string::npos) << problem;
+    EXPECT_TRUE(problem.ends_with(": the file ends in the middle of line 1")) << problem;
     const int32_t tick = 0;
     std::vector<ReplayPosition> positions;
     const fs::path folder = fs::temp_directory_path() / "tamo_position_folder";
