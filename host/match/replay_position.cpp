@@ -28,7 +28,7 @@ std::string tick_name(const ReplayRebuild& rebuild) {
     return "tick " + std::to_string(rebuild.world.tick) + " (" + line_name(rebuild) + ")";
 }
 
-// Where two texts first part, with a little of each from there.
+// Where two texts first differ, with a little of each from there.
 std::string first_difference(std::string_view recorded, std::string_view rebuilt) {
     const size_t common = static_cast<size_t>(
         std::mismatch(recorded.begin(),

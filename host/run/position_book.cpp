@@ -142,8 +142,8 @@ bool is_path_inside(const std::string& path) {
     }
     for (size_t at = 0; at <= path.size();) {
         const size_t end = std::min(path.find('/', at), path.size());
-        const std::string_view part = std::string_view(path).substr(at, end - at);
-        if (part.empty() || part == "..") return false;
+        const std::string_view name = std::string_view(path).substr(at, end - at);
+        if (name.empty() || name == "..") return false;
         at = end + 1;
     }
     return true;

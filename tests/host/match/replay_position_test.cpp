@@ -132,7 +132,7 @@ bool same_bits(const void* a, const void* b, size_t size) {
     return std::memcmp(a, b, size) == 0;
 }
 
-// Every part of the world that play depends on; the trails compared oldest first, however
+// Every field of the world that play depends on; the trails compared oldest first, however
 // their rings turn.
 void expect_same_world(const World& got, const World& want, const std::string& where) {
     SCOPED_TRACE(where);
