@@ -17,14 +17,14 @@ set(layers
   "host/results|host/results/ host/match/ host/stats/ json/ text/ platform/file.h platform/path.h"
   "host/stats|host/stats/"
   "host/event|host/event/ host/results/ host/stats/ host/match/think_report.h json/ tactics/ text/"
-  "host/run|host/run/ host/event/ host/results/ host/stats/ host/match/ explain/ viewer/ platform/process.h text/ platform/path.h"
+  "host/run|host/run/ host/event/ host/results/ host/stats/ host/match/ explain/ viewer/ platform/process.h text/ platform/file.h platform/path.h"
   "viewer|viewer/ json/ platform/file.h"
   "apps/agent|link/ tactics/ platform/arguments.h"
   "apps/command_line|apps/command_line/"
   "apps/seat_options|apps/seat_options/ apps/command_line/ host/match/seat_host.h platform/seat.h"
   "apps/decide|apps/decide/ apps/command_line/ explain/ json/ link/ tactics/ platform/ host/match/seat_host.h host/match/summary.h text/terminal_text.h apps/seat_options/seat_options.h"
   "apps/view|apps/view/ apps/command_line/ viewer/ explain/ text/ platform/file.h platform/arguments.h platform/path.h"
-  "apps/match|apps/match/ apps/command_line/ host/run/ host/results/ host/match/ platform/ apps/seat_options/seat_options.h")
+  "apps/match|apps/match/ apps/command_line/ host/run/ host/results/ host/match/ platform/ text/terminal_text.h apps/seat_options/seat_options.h")
 
 cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 set(problems "")

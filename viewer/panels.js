@@ -50,6 +50,10 @@ const Panels = (() => {
     document.title = header.teams[0].name + " vs " + header.teams[1].name + " \u2013 tamo replay";
     const meta = [];
     if (header.seed !== undefined) meta.push("seed " + describe(header.seed));
+    if (header.from) {
+      const replay = header.from.replayHash ? "replay " + header.from.replayHash + " " : "";
+      meta.push("from " + replay + "at tick " + describe(header.from.tick));
+    }
     if (header.turnMs !== undefined) meta.push(describe(header.turnMs) + " ms turns");
     if (header.hostVersion) meta.push(header.hostVersion);
     byId("meta").textContent = meta.join(" \u00b7 ");

@@ -78,7 +78,15 @@ const Replay = (() => {
       obstacles: pointList(obj.obstacles, '"obstacles"'),
       homes: obj.homes,
       teams: distinctNames([0, 1].map((seat) => readTeam(teams[seat] || {}, seat))),
+      from: readFrom(obj.from),
     };
+  }
+
+  // A match from a recorded position names that replay's hash and the tick it started at;
+  // null for a match from its seed's start, or a "from" the page cannot read.
+  function readFrom(from) {
+    if (!from || typeof from !== "object" || !Number.isInteger(from.tick)) return null;
+    return { replayHash: stringOr(from.replay_hash, ""), tick: from.tick };
   }
 
   function readTeam(t, seat) {

@@ -7,16 +7,19 @@
 // when stopped: by a first Ctrl-C once the games under way have finished, by a second one or
 // by SIGTERM at once (the match so far is recorded and its agents are ended).
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "apps/match/options.h"
 #include "host/match/match_runner.h"
 #include "host/run/play_event.h"
+#include "host/run/position_book.h"
 #include "host/run/tally_command.h"
 #include "platform/arguments.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "text/terminal_text.h"
 
 namespace {
 
@@ -41,10 +44,18 @@ int utf8_main(int argc, char** argv) {
     if (parsed != Parsed::ok) return report_command_line(match_command_line, parsed, problem);
     const SprtSettings* sprt = request.run.has_sprt ? &request.run.sprt : nullptr;
     if (!request.tally.empty()) return tally_command(request.tally, request.run.json, sprt);
+    if (!request.save_positions.empty())
+        return save_positions_command(request.save_positions,
+                                      request.every > 0 ? request.every : 100);
     const std::string programs_dir =
         platform::path_to_utf8(platform::path_from_utf8(argv[0]).parent_path());
     if (!complete_run(request, programs_dir, problem))
         return report_command_line(match_command_line, Parsed::bad, problem);
+    // A position that cannot be rebuilt is a bad argument too, said without the usage.
+    if (!load_run_positions(request, problem)) {
+        std::fprintf(stderr, "tamo_match: %s\n", terminal_text(problem).c_str());
+        return 2;
+    }
     if (!choose_sandbox(request)) return 1;
     hash_programs(request.run);
     // Whatever an agent started and left behind comes to us, and is ended as we leave.

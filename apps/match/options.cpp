@@ -49,10 +49,14 @@ bool take_edition(RunRequest& options, int seat, const char* value) {
 const CommandOption options_table[] = {
     {"--seed", "N", "the first game's seed (default 1)",
      [](void* o, const char* v) {
+         as_options(o).seed_given = true;
          return parse_number<uint64_t>(v, 0, UINT64_MAX, as_options(o).run.match.seed);
      }},
-    {"--ticks", "N", "ticks in a game (default 1200)",
+    {"--ticks", "N",
+     "ticks in a game (default 1200; from a recorded position, the ticks played from there:\n"
+     "by default to where its replay was to end)",
      [](void* o, const char* v) {
+         as_options(o).ticks_given = true;
          return parse_number<int32_t>(v, 1, 1000000, as_options(o).run.match.ticks);
      }},
     {"--turn-ms", "N", turn_ms_help,
@@ -116,6 +120,7 @@ const CommandOption options_table[] = {
      "an odd N plays the last seed once. Prints a line per game, the running totals and the\n"
      "Elo of agent0 over agent1",
      [](void* o, const char* v) {
+         as_options(o).games_given = true;
          return parse_number<int>(v, 1, 100000, as_options(o).run.games);
      }},
     {"--jobs", "N", "games played at once (default: one per processor)",
@@ -165,6 +170,32 @@ const CommandOption options_table[] = {
          return true;
      },
      Given::as_list},
+    {"--from", "REPLAY:TICK",
+     "play one game from the world of that replay as it stood when the state of TICK was\n"
+     "sent: rebuilt from the replay's seed and checked line by line, then played on by the\n"
+     "agents, started afresh",
+     [](void* o, const char* v) {
+         std::string replay;
+         int32_t tick = 0;
+         as_options(o).from = v;
+         return parse_position_spec(v, replay, tick);
+     }},
+    {"--positions", "FILE[:K-M]",
+     "play a book of recorded positions, one REPLAY:TICK a line (paths inside the book's\n"
+     "folder), each twice with the seats swapped, in the seeds' place; :K-M plays only its\n"
+     "K-th to M-th positions (a shard)",
+     [](void* o, const char* v) {
+         as_options(o).has_book = true;
+         return parse_book_spec(v, as_options(o).book);
+     }},
+    {"--save-positions", "DIR",
+     "write DIR/positions.txt, a book of every replay.jsonl in DIR and the folders inside it,\n"
+     "a position every --every ticks, instead of playing",
+     [](void* o, const char* v) { return *(as_options(o).save_positions = v).c_str() != 0; }},
+    {"--every", "N", "ticks between the positions --save-positions takes (default 100)",
+     [](void* o, const char* v) {
+         return parse_number<int32_t>(v, 1, 1000000, as_options(o).every);
+     }},
 };
 
 }  // namespace

@@ -29,5 +29,6 @@ EventGame event_game(int32_t pairings, int32_t games_per_pairing, int64_t g) {
 }
 
 PairingGame pairing_game(uint64_t first_seed, int k, int games) {
-    return PairingGame{first_seed + static_cast<uint64_t>(k / 2), k % 2, k < games - games % 2};
+    return PairingGame{first_seed + static_cast<uint64_t>(k / 2), k % 2, k < games - games % 2,
+                       k / 2};
 }

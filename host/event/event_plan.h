@@ -44,11 +44,13 @@ EventGame event_game(int32_t pairings, int32_t games_per_pairing, int64_t g);
 // Which game a pairing plays k-th (from 0): seeds S, S+1, ... each played twice, the first
 // agent (the agent under test of a series) in seat 0 and then in seat 1, so that the map's
 // advantage of a seat cancels within each pair. An odd count plays its last seed once, the
-// first agent in seat 0; that game counts in the table, not in the pairs.
+// first agent in seat 0; that game counts in the table, not in the pairs. A book of recorded
+// positions is played the same way, its positions in the seeds' place.
 struct PairingGame {
     uint64_t seed;
     int agent0_seat;  // the first agent's seat
     bool paired;      // the other half of its pair is in the pairing's games
+    int32_t deal;     // which seed of the pairing's (S + deal), or which position of a book
 };
 
 PairingGame pairing_game(uint64_t first_seed, int k, int games);

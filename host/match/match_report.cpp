@@ -24,6 +24,16 @@ const char* outcome_name(Outcome outcome) {
     return "unknown";
 }
 
+bool outcome_from_name(const std::string& name, Outcome& outcome) {
+    for (int k = 0; k < outcome_count; ++k) {
+        if (name == outcome_name(static_cast<Outcome>(k))) {
+            outcome = static_cast<Outcome>(k);
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string slot_text(const char16_t* slot, int units) {
     constexpr uint32_t replacement = 0xFFFD;  // for a surrogate without its partner
     std::string out;

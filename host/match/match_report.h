@@ -25,6 +25,8 @@ enum class Outcome {
 };
 constexpr int outcome_count = static_cast<int>(Outcome::flooded) + 1;
 const char* outcome_name(Outcome outcome);
+// The outcome of that name; false for a name no outcome has.
+bool outcome_from_name(const std::string& name, Outcome& outcome);
 
 struct TeamReport {
     std::string agent;     // the program that played this seat
@@ -72,6 +74,9 @@ struct MatchReport {
     std::string html_error;  // why not
     std::string replay_hash;
     int64_t elapsed_ms;
+    // A match from a recorded position: that replay's hash and the tick; -1 for none.
+    std::string from_hash;
+    int32_t from_tick = -1;
 };
 
 // Turns a fixed UTF-16LE text slot into UTF-8, up to its terminator or the slot's end.

@@ -1,5 +1,6 @@
 #include "host/match/match_runner.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include "host/match/agent_files.h"
 #include "host/match/behaviour.h"
 #include "host/match/conversation.h"
+#include "host/match/replay_position.h"
 #include "host/match/replay_writer.h"
 #include "host/match/seat_host.h"
 #include "platform/clock.h"
@@ -484,6 +486,14 @@ bool start_agents(Match& match, std::string& error) {
     return true;
 }
 
+// The recorded world and its counts so far carry on: the agents start afresh in it.
+void start_from_position(Match& match, const ReplayPosition& position) {
+    match.world = position.world;
+    std::copy(std::begin(position.behaviour), std::end(position.behaviour), match.behaviour);
+    match.report.from_hash = hash_text(position.replay_hash);
+    match.report.from_tick = position.tick;
+}
+
 }  // namespace
 
 bool run_match(const MatchSettings& settings, MatchReport& report, std::string& error) {
@@ -492,6 +502,7 @@ bool run_match(const MatchSettings& settings, MatchReport& report, std::string& 
     report.seed = settings.seed;
     report.out_dir = settings.out_dir;
     Match match{settings, report, make_world(settings.seed), {}, {}, {}, {}, {}};
+    if (settings.start != nullptr) start_from_position(match, *settings.start);
     bool ready = prepare(match, error) && start_agents(match, error);
 
     ReplayWriter replay{};

@@ -10,6 +10,8 @@
 #include "platform/seat.h"
 #include "tactics/editions.h"
 
+struct ReplayPosition;
+
 constexpr const char* host_version = "tamo_match 0.1.0";
 
 // When the host answers a state request. held: once there is a tick the agent has not been
@@ -49,6 +51,9 @@ struct MatchSettings {
     // it, and it is waited for without a connect or turn deadline, outside any sandbox.
     bool attached[seat_count] = {false, false};
     platform::AgentLimits limits = default_agent_limits;
+    // The recorded world the match starts from, its seed the source's and `ticks` the tick at
+    // which it ends; null: the seed's own start, at tick 0.
+    const ReplayPosition* start = nullptr;
 };
 
 // An agent that lets this many turn deadlines pass in a row without a command has stopped

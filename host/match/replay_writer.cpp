@@ -2,6 +2,7 @@
 
 #include "explain/point_json.h"
 #include "host/match/agent_files.h"
+#include "host/match/position_json.h"
 #include "host/match/report_json.h"
 #include "json/json_writer.h"
 #include "platform/file.h"
@@ -9,14 +10,10 @@
 
 namespace {
 
-constexpr uint64_t fnv_offset = 0xcbf29ce484222325ull;
 constexpr uint64_t fnv_prime = 0x100000001b3ull;
 
 void add_to_hash(ReplayWriter& replay, const std::string& text) {
-    for (const char c : text) {
-        replay.hash ^= static_cast<unsigned char>(c);
-        replay.hash *= fnv_prime;
-    }
+    replay.hash = add_to_replay_hash(replay.hash, text);
 }
 
 void put_line(ReplayWriter& replay, std::string& line, bool hashed) {
@@ -121,7 +118,7 @@ std::string result_line(const MatchReport& report, bool with_states_sent) {
 bool open_replay(ReplayWriter& replay, const std::string& path, std::string& error) {
     // Made anew: a link planted in the folder under this name is removed, never written through.
     replay.file = platform::create_fresh_file(path, error);
-    replay.hash = fnv_offset;
+    replay.hash = replay_hash_start;
     replay.failed = replay.file == nullptr;
     return !replay.failed;
 }
@@ -150,13 +147,16 @@ void write_replay_header(ReplayWriter& replay, const World& world, const MatchSe
     for (int seat = 0; seat < seat_count; ++seat)
         append_team_entry(json_item(entries), seat, teams[seat]);
     end_json_array(entries);
+    // A match from a recorded position: the world at its tick, whole, and where it came from.
+    if (settings.start != nullptr)
+        append_position_json(json_field(header, "from"), *settings.start);
     end_json_object(header);
     put_line(replay, line, false);
 }
 
-void write_replay_tick(ReplayWriter& replay, const World& world, int32_t tick,
-                       const bool (&answered)[seat_count], const std::vector<GameEvent>& events,
-                       const std::vector<CommandDifference>& differences) {
+std::string replay_tick_line(const World& world, int32_t tick, const bool (&answered)[seat_count],
+                             const std::vector<GameEvent>& events,
+                             const std::vector<CommandDifference>& differences) {
     std::string line;
     JsonObject entry = begin_json_object(line);
     append_json_string(json_field(entry, "type"), "tick");
@@ -181,6 +181,13 @@ void write_replay_tick(ReplayWriter& replay, const World& world, int32_t tick,
         append_difference(json_item(listed), difference);
     end_json_array(listed);
     end_json_object(entry);
+    return line;
+}
+
+void write_replay_tick(ReplayWriter& replay, const World& world, int32_t tick,
+                       const bool (&answered)[seat_count], const std::vector<GameEvent>& events,
+                       const std::vector<CommandDifference>& differences) {
+    std::string line = replay_tick_line(world, tick, answered, events, differences);
     put_line(replay, line, true);
 }
 
@@ -207,4 +214,16 @@ std::string hash_text(uint64_t hash) {
     std::string text;
     for (int shift = 56; shift >= 0; shift -= 8) append_hex_byte(text, (hash >> shift) & 0xff);
     return text;
+}
+
+std::string replay_result_line(const MatchReport& report, bool with_states_sent) {
+    return result_line(report, with_states_sent);
+}
+
+uint64_t add_to_replay_hash(uint64_t hash, std::string_view text) {
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= fnv_prime;
+    }
+    return hash;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/game/world.h"
@@ -43,3 +44,15 @@ void write_replay_result(ReplayWriter& replay, const MatchReport& report);
 bool close_replay(ReplayWriter& replay);
 
 std::string hash_text(uint64_t hash);
+
+// The lines as the writer makes them (without the line end), for readers that check a replay
+// against the world played again.
+std::string replay_tick_line(const World& world, int32_t tick, const bool (&answered)[seat_count],
+                             const std::vector<GameEvent>& events,
+                             const std::vector<CommandDifference>& differences);
+std::string replay_result_line(const MatchReport& report, bool with_states_sent);
+
+// The replay hash as the writer computes it: from replay_hash_start, every tick line and the
+// result line without its states_sent counts, each with its line end, in the file's order.
+constexpr uint64_t replay_hash_start = 0xcbf29ce484222325ull;
+uint64_t add_to_replay_hash(uint64_t hash, std::string_view text);

@@ -89,7 +89,7 @@ std::string fault_lines(const TeamReport& team) {
 }
 
 std::string summary_text(const MatchReport& report) {
-    std::string out = std::string(host_version) + "  seed " + std::to_string(report.seed) +
+    std::string out = std::string(host_version) + "  " + start_text(report) +
                       text_format("  %d ticks  %.1f s\n", report.ticks_played,
                                   static_cast<double>(report.elapsed_ms) / 1000.0);
     for (int seat = 0; seat < seat_count; ++seat) {
@@ -172,6 +172,19 @@ std::string summary_json(const MatchReport& report) {
         end_json_object(t);
     }
     end_json_array(teams);
+    if (report.from_tick >= 0) {
+        JsonObject from = begin_json_object(json_field(summary, "from"));
+        append_json_string(json_field(from, "replay_hash"), report.from_hash);
+        append_json_int(json_field(from, "tick"), report.from_tick);
+        end_json_object(from);
+    }
     end_json_object(summary);
     return out;
+}
+
+std::string start_text(const MatchReport& report) {
+    std::string text = "seed " + std::to_string(report.seed);
+    if (report.from_tick >= 0)
+        text += " from " + report.from_hash + ":" + std::to_string(report.from_tick);
+    return text;
 }

@@ -11,3 +11,7 @@ std::string summary_json(const MatchReport& report);
 
 // A faulted team's two indented lines: when and what went wrong, and the last bytes it sent.
 std::string fault_lines(const TeamReport& team);
+
+// Where the match started: "seed 7", or for a match from a recorded position "seed 7 from
+// HASH:TICK", the replay's hash and the tick.
+std::string start_text(const MatchReport& report);

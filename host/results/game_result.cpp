@@ -1,5 +1,8 @@
 #include "host/results/game_result.h"
 
+#include "host/match/replay_position.h"
+#include "host/match/replay_writer.h"
+
 GameResult game_result(const MatchReport& report, const MatchSettings& settings,
                        const std::string (&labels)[seat_count], int agent0_seat) {
     GameResult game{};
@@ -22,11 +25,31 @@ GameResult game_result(const MatchReport& report, const MatchSettings& settings,
     game.timed = true;
     game.replay_hash = report.replay_hash;
     game.elapsed_ms = report.elapsed_ms;
+    const GameDeal deal = game_deal(settings);
+    game.from_hash = deal.from_hash;
+    game.from_tick = deal.from_tick;
     return game;
 }
 
+GameDeal game_deal(const MatchSettings& settings) {
+    GameDeal deal{settings.seed, settings.ticks, settings.turn_ms};
+    if (settings.start != nullptr) {
+        deal.from_tick = settings.start->tick;
+        deal.from_hash = settings.start->replay_hash;
+    }
+    return deal;
+}
+
+std::string deal_text(const GameDeal& deal) {
+    std::string text = "seed " + std::to_string(deal.seed);
+    if (deal.from_tick >= 0)
+        text += " from " + hash_text(deal.from_hash) + ":" + std::to_string(deal.from_tick);
+    return text;
+}
+
 GameKey game_key(const GameResult& game) {
-    return GameKey{{game.seed, game.ticks, game.turn_ms}, {game.labels[0], game.labels[1]}};
+    return GameKey{{game.seed, game.ticks, game.turn_ms, game.from_tick, game.from_hash},
+                   {game.labels[0], game.labels[1]}};
 }
 
 ScoredGame scored_game(const GameResult& game, const std::string& under) {

@@ -33,18 +33,31 @@ struct GameResult {
     // the agents has none.
     bool timed;
     TurnTimes think[seat_count];
+    // A game from a recorded position: that replay's hash and the tick; -1 for a seed's game.
+    uint64_t from_hash = 0;
+    int32_t from_tick = -1;
 };
 
 GameResult game_result(const MatchReport& report, const MatchSettings& settings,
                        const std::string (&labels)[seat_count], int agent0_seat);
 
-// The map, length and pace of a game: the two games of a pair share them, the seats swapped.
+// The map, length and pace of a game, and the recorded position it started from, if any: the
+// two games of a pair share them, the seats swapped. A position is known by its replay's hash
+// and the tick, wherever the file lies.
 struct GameDeal {
     uint64_t seed;
-    int32_t ticks;
+    int32_t ticks;  // for a game from a position, the tick at which it ends
     int32_t turn_ms;
+    int32_t from_tick = -1;  // -1: the seed's own start
+    uint64_t from_hash = 0;
     friend auto operator<=>(const GameDeal&, const GameDeal&) = default;
 };
+
+// The deal of a game about to be played.
+GameDeal game_deal(const MatchSettings& settings);
+
+// "seed 7", or "seed 7 from HASH:TICK", for messages about a game.
+std::string deal_text(const GameDeal& deal);
 
 // The same deal with the same labels in the same seats is the same game, however often it
 // was recorded.

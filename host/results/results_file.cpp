@@ -7,6 +7,7 @@
 #include "host/results/results_line.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "text/line_reader.h"
 
 namespace fs = std::filesystem;
 
@@ -32,29 +33,12 @@ int64_t read_results_file(const std::string& path, Tally& tally) {
         refuse_tally_source(tally, why);
         return 0;
     }
-    // A line longer than a result may be is kept only as far as shows it is too long.
-    std::string line;
     int64_t number = 0;
-    char chunk[1 << 16];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        for (size_t at = 0; at < got;) {
-            const void* end = std::memchr(chunk + at, '\n', got - at);
-            const size_t stop =
-                end ? static_cast<size_t>(static_cast<const char*>(end) - chunk) : got;
-            const size_t room = max_result_line + 1 - std::min(line.size(), max_result_line + 1);
-            line.append(chunk + at, std::min(stop - at, room));
-            if (end == nullptr) break;
-            tally_line(tally, ++number, line);
-            line.clear();
-            at = stop + 1;
-        }
-    }
-    if (std::ferror(file)) {
-        refuse_tally_source(tally, std::string("cannot read: ") + std::strerror(errno));
-    } else if (!line.empty()) {
+    const bool read = read_lines(file, max_result_line, [&](const std::string& line, bool) {
         tally_line(tally, ++number, line);
-    }
+        return true;
+    });
+    if (!read) refuse_tally_source(tally, std::string("cannot read: ") + std::strerror(errno));
     std::fclose(file);
     return number;
 }

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "host/match/replay_values.h"
+#include "host/match/replay_writer.h"
 #include "json/json_reader.h"
 #include "json/json_writer.h"
 #include "text/hex.h"
@@ -256,14 +258,17 @@ bool read_think(const JsonValue& line, GameResult& game, std::string& problem) {
     return true;
 }
 
-bool outcome_from_name(const std::string& name, Outcome& outcome) {
-    for (int k = 0; k < outcome_count; ++k) {
-        if (name == outcome_name(static_cast<Outcome>(k))) {
-            outcome = static_cast<Outcome>(k);
-            return true;
-        }
-    }
-    return false;
+// The recorded position a game started from, which a seed's line does not name: its replay's
+// hash and the tick, both or neither.
+bool read_position(const JsonValue& line, GameResult& game, std::string& problem) {
+    const bool has_replay = line.find("from_replay") != nullptr;
+    if (has_replay != (line.find("from_tick") != nullptr))
+        return refuse(problem, "from_replay and from_tick come together");
+    if (!has_replay) return true;
+    std::string hash;
+    if (!read_text(line, "from_replay", hash, problem)) return false;
+    if (!parse_hash(hash, game.from_hash)) return refuse(problem, "bad from_replay");
+    return read_integer(line, "from_tick", 0, INT32_MAX, game.from_tick, problem);
 }
 
 }  // namespace
@@ -300,6 +305,11 @@ std::string result_line(const GameResult& game) {
         append_pair(line, "programs", game.programs);
     append_json_string(json_field(line, "replay_hash"), game.replay_hash);
     append_json_int(json_field(line, "elapsed_ms"), game.elapsed_ms);
+    // Only for a game from a recorded position, so that a seed's line reads as it always did.
+    if (game.from_tick >= 0) {
+        append_json_string(json_field(line, "from_replay"), hash_text(game.from_hash));
+        append_json_int(json_field(line, "from_tick"), game.from_tick);
+    }
     if (game.timed) {
         JsonArray think = begin_json_array(json_field(line, think_key));
         for (const TurnTimes& times : game.think) append_think(json_item(think), times);
@@ -336,6 +346,7 @@ bool read_result_line(const std::string& text, GameResult& game, std::string& pr
         !read_integer(line, "elapsed_ms", 0, INT64_MAX, read.elapsed_ms, problem) ||
         !read_think(line, read, problem))
         return false;
+    if (!read_position(line, read, problem)) return false;
     for (int seat = 0; seat < seat_count; ++seat) {
         if (!outcome_from_name(outcomes[seat], read.outcome[seat]))
             return refuse(problem, "unknown outcome \"" + outcomes[seat] + "\"");

@@ -90,13 +90,12 @@ bool count_game(Tally& tally, const GameResult& game, uint32_t source, int64_t l
     const auto [first, fresh] = tally.seen.emplace(slot, copy);
     if (!fresh) {
         const std::string before = place(tally, first->second.source, first->second.line);
-        const std::string seed = std::to_string(game.seed);
+        const std::string seed = deal_text(slot.deal);
         if (first->second.digest == copy.digest) {
-            report(tally,
-                   where + ": the same game as " + before + " (seed " + seed + "): counted once");
+            report(tally, where + ": the same game as " + before + " (" + seed + "): counted once");
         } else {
             ++tally.conflicts;
-            report(tally, where + ": the same game as " + before + " (seed " + seed +
+            report(tally, where + ": the same game as " + before + " (" + seed +
                               ") with another result or replay hash: a conflict, only " + before +
                               " counts");
         }
@@ -120,6 +119,8 @@ size_t TallySlotHash::operator()(const TallySlot& slot) const {
     uint64_t hash = fnv1a(fnv_offset, &slot.deal.seed, sizeof slot.deal.seed);
     hash = fnv1a(hash, &slot.deal.ticks, sizeof slot.deal.ticks);
     hash = fnv1a(hash, &slot.deal.turn_ms, sizeof slot.deal.turn_ms);
+    hash = fnv1a(hash, &slot.deal.from_tick, sizeof slot.deal.from_tick);
+    hash = fnv1a(hash, &slot.deal.from_hash, sizeof slot.deal.from_hash);
     return static_cast<size_t>(fnv1a(hash, slot.labels, sizeof slot.labels));
 }
 

@@ -63,6 +63,16 @@ struct PlannedGame {
     bool paired;
 };
 
+// A game from a book's position (or --from's) in place of a seed's: that replay's map and
+// world, played for the run's ticks from there, or to where the replay was to end.
+void start_at_position(MatchSettings& settings, const RunSettings& run, int32_t deal) {
+    const ReplayPosition& position = run.positions[static_cast<size_t>(deal)];
+    settings.start = &position;
+    settings.seed = position.world.seed;
+    settings.ticks =
+        run.position_ticks > 0 ? position.tick + run.position_ticks : position.replay_ticks;
+}
+
 // The g-th game of the plan.
 PlannedGame plan_game(const Run& run, int64_t g) {
     const RunSettings& s = run.settings;
@@ -71,6 +81,7 @@ PlannedGame plan_game(const Run& run, int64_t g) {
     const PairingGame game = pairing_game(s.match.seed, e.k, s.games);
     PlannedGame planned{s.match, game.agent0_seat, game.paired};
     planned.settings.seed = game.seed;
+    if (!s.positions.empty()) start_at_position(planned.settings, s, game.deal);
     const int32_t first_seat = game.agent0_seat;
     const int32_t by_seat[seat_count] = {first_seat == 0 ? pairing.first : pairing.second,
                                          first_seat == 0 ? pairing.second : pairing.first};
@@ -239,8 +250,8 @@ void play_games(Run& run) {
         const std::lock_guard<std::mutex> hold(run.lock);
         --run.under_way;
         if (!played) {
-            std::fprintf(stderr, "tamo_match: cannot play the match (seed %s): %s\n",
-                         std::to_string(planned.settings.seed).c_str(), error.c_str());
+            std::fprintf(stderr, "tamo_match: cannot play the match (%s): %s\n",
+                         deal_text(game_deal(planned.settings)).c_str(), error.c_str());
             run.no_more = run.failed = true;
             return;
         }
@@ -309,10 +320,7 @@ bool read_held_games(Run& run) {
     for (int64_t g = 0; g < run.planned; ++g) {
         const PlannedGame planned = plan_game(run, g);
         const GameLabels labels = game_labels(run, g, planned.agent0_seat);
-        if (!run.series || !tally_holds(run.tally,
-                                        GameDeal{planned.settings.seed, planned.settings.ticks,
-                                                 planned.settings.turn_ms},
-                                        labels.by_seat))
+        if (!run.series || !tally_holds(run.tally, game_deal(planned.settings), labels.by_seat))
             run.to_play.push_back(g);
     }
     if (run.series && static_cast<int64_t>(run.to_play.size()) < run.planned &&

@@ -8,10 +8,9 @@ std::string game_line(int k, int games, const MatchReport& report, int agent0_se
     // Seat by seat, the label of the agent that sat there.
     const std::string in0 = terminal_text(names[agent0_seat == 0 ? 0 : 1]);
     const std::string in1 = terminal_text(names[agent0_seat == 0 ? 1 : 0]);
-    std::string out = "game " + std::to_string(k + 1) + "/" + std::to_string(games) + "  seed " +
-                      std::to_string(report.seed) + "  " + in0 + " " +
-                      std::to_string(report.score[0]) + " : " + std::to_string(report.score[1]) +
-                      " " + in1;
+    std::string out = "game " + std::to_string(k + 1) + "/" + std::to_string(games) + "  " +
+                      start_text(report) + "  " + in0 + " " + std::to_string(report.score[0]) +
+                      " : " + std::to_string(report.score[1]) + " " + in1;
     out += report.winner < 0 ? "  draw" : "  " + (report.winner == 0 ? in0 : in1) + " won";
     for (int seat = 0; seat < seat_count; ++seat) {
         const TeamReport& team = report.teams[seat];

@@ -6,6 +6,7 @@
 
 #include "host/event/event_plan.h"
 #include "host/match/match_settings.h"
+#include "host/match/replay_position.h"
 #include "host/stats/pentanomial.h"
 
 // What a series keeps of its games beside the results file (a single game keeps everything):
@@ -25,4 +26,9 @@ struct RunSettings {
     SprtSettings sprt{};
     bool json = false;
     bool quiet = false;  // only the final table
+    // The recorded positions the games start from, in order, in the seeds' place: a book's,
+    // or the one of --from. Each pair of a pairing plays one (event_plan.h).
+    std::vector<ReplayPosition> positions;
+    // Ticks a game from a position plays; 0: to the tick at which its replay was to end.
+    int32_t position_ticks = 0;
 };

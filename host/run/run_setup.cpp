@@ -121,11 +121,35 @@ bool attach_seat(RunRequest& request, std::string& problem) {
         problem = "--attach plays one game: not a --tournament";
     } else if (run.games > 1) {
         problem = "--attach plays one game: not --games " + std::to_string(run.games);
+    } else if (request.has_book) {
+        problem = "--attach plays one game: not a book of --positions";
     } else if (request.jobs_given && run.jobs > 1) {
         problem = "--attach plays one game: not --jobs " + std::to_string(run.jobs);
     } else {
         run.match.attached[request.attach_seat] = true;
         run.jobs = 1;
+        return true;
+    }
+    return false;
+}
+
+// What a run from recorded positions leaves to them: the map, the start, the number of games.
+bool positions_fit(const RunRequest& request, std::string& problem) {
+    const bool from = !request.from.empty();
+    if (request.every != 0 && request.save_positions.empty()) {
+        problem = "--every goes with --save-positions DIR";
+        return false;
+    }
+    if (!from && !request.has_book) return true;
+    if (from && request.has_book) {
+        problem = "--from plays one position and --positions a book of them: give one";
+    } else if (request.seed_given) {
+        problem = "--seed: a game from a recorded position plays that replay's map";
+    } else if (request.games_given) {
+        problem = "--games: --from plays one game, and a book plays each position twice";
+    } else if (from && request.tournament) {
+        problem = "a tournament plays a book of positions (--positions), not --from";
+    } else {
         return true;
     }
     return false;
@@ -158,6 +182,7 @@ std::optional<Edition> built_edition(const std::string& programs_dir, const std:
 
 bool complete_run(RunRequest& request, const std::string& programs_dir, std::string& problem) {
     if (request.attach_seat >= 0 && !attach_seat(request, problem)) return false;
+    if (!positions_fit(request, problem)) return false;
     if (request.tournament) return complete_tournament(request, programs_dir, problem);
     if (!request.agents.empty() || !request.editions.empty()) {
         problem =
@@ -166,6 +191,29 @@ bool complete_run(RunRequest& request, const std::string& programs_dir, std::str
         return false;
     }
     complete_series(request, programs_dir);
+    return true;
+}
+
+bool load_run_positions(RunRequest& request, std::string& problem) {
+    RunSettings& run = request.run;
+    if (!request.from.empty()) {
+        if (!load_position(request.from, run.positions, problem)) return false;
+    } else if (request.has_book) {
+        if (!load_book(request.book, run.positions, problem)) return false;
+    } else {
+        return true;
+    }
+    run.position_ticks = request.ticks_given ? run.match.ticks : 0;
+    for (const ReplayPosition& position : run.positions) {
+        if (int64_t{position.tick} + run.position_ticks > INT32_MAX) {
+            problem = position.replay + ": tick " + std::to_string(position.tick) +
+                      " and --ticks " + std::to_string(run.position_ticks) +
+                      " go past the last tick a game can have";
+            return false;
+        }
+    }
+    // A book: each position twice, the seats swapped; --from: one game.
+    run.games = request.has_book ? 2 * static_cast<int>(run.positions.size()) : 1;
     return true;
 }
 

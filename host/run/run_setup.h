@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/match/seat_host.h"
+#include "host/run/position_book.h"
 #include "host/run/run_settings.h"
 
 // The command line, read but not yet completed.
@@ -23,6 +24,15 @@ struct RunRequest {
     std::vector<std::string> tally;     // files to read instead of playing
     int attach_seat = -1;               // --attach: the seat whose agent a person starts
     bool jobs_given = false;            // --jobs
+    // Options that a game from recorded positions takes in place of a seed's.
+    bool seed_given = false;
+    bool ticks_given = false;
+    bool games_given = false;
+    std::string from;  // --from REPLAY:TICK
+    bool has_book = false;
+    BookChoice book;             // --positions FILE[:K-M]
+    std::string save_positions;  // --save-positions DIR: write a book instead of playing
+    int32_t every = 0;           // --every N; 0: not given
 };
 
 // The run's defaults before the command line: a game in "tamo-match", one job a processor.
@@ -40,6 +50,10 @@ std::optional<Edition> built_edition(const std::string& programs_dir, const std:
 // label twice is told apart) or a tournament's. False with a problem for a person when the
 // request cannot be played.
 bool complete_run(RunRequest& request, const std::string& programs_dir, std::string& problem);
+
+// Rebuilds the recorded positions the run plays from (--from, --positions) and sets the
+// games they make. False with the problem, which names the replay or the book's line.
+bool load_run_positions(RunRequest& request, std::string& problem);
 
 // Every agent's program, as the results will name it.
 void hash_programs(RunSettings& run);

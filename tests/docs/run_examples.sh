@@ -10,7 +10,8 @@
 # scripts/test themselves, cmake, Wine, node, and whatever needs other machines
 # (ssh, GNU parallel, Slurm); scripts/check-docs checks their option names.
 #
-# Made small: --games N plays 2 games; a tamo_match that plays plays 50 ticks; scripts/soak
+# Made small: --games N plays 2 games; a tamo_match that plays plays 50 ticks (a position of
+# a replay is its tick 30, and a book takes one every 10 ticks); scripts/soak
 # 300 ticks; the storm 100 toggles, the end stress 20 ends; nav_bench one short repetition of
 # the open field. /tmp/... becomes a folder inside the temporary one.
 #
@@ -106,6 +107,8 @@ shrink() {
   local c="$1"
   c="$(sed -E -e 's/--games [0-9]+/--games 2/g' \
               -e 's/--ticks [0-9]+/--ticks 50/g' \
+              -e 's/--every [0-9]+/--every 10/g' \
+              -e 's/(replay\.jsonl):[0-9]+/\1:30/g' \
               -e 's/TAMO_STORM_TOGGLES=[0-9]+/TAMO_STORM_TOGGLES=100/g' \
               -e 's/TAMO_END_STRESS_RUNS=[0-9]+/TAMO_END_STRESS_RUNS=20/g' \
               -e 's#scripts/soak [0-9]+#scripts/soak 300#g' \

@@ -2,8 +2,11 @@
 // system Chromium and checks what a person would see and do.
 // Usage: node viewer_test.mjs --tamo-view EXE --replay REPLAY.jsonl --work DIR --screenshot PNG
 //          --explained REPLAY.jsonl,EXPLAIN.jsonl [--explained ...]
+//          --from-position REPLAY.jsonl,EXPLAIN.jsonl
 // Each --explained pair is a replay and its explanations; the explanation checks pick their
-// cases from what the explanations hold, so any pair in the format can be given.
+// cases from what the explanations hold, so any pair in the format can be given. The
+// --from-position pair is a match played from a recorded position (tamo_match --from) and
+// its explanations.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -21,7 +24,7 @@ for (let i = 2; i + 1 < process.argv.length; i += 2) {
   else args[key] = process.argv[i + 1];
 }
 if (args.explained.length === 0) args.explained = "";
-for (const key of ["tamo-view", "replay", "work", "screenshot", "explained"]) {
+for (const key of ["tamo-view", "replay", "work", "screenshot", "explained", "from-position"]) {
   if (!args[key]) {
     console.error("missing --" + key);
     process.exit(2);
@@ -1226,4 +1229,36 @@ test("a seat whose trees were thinned for the page's size says so in its explana
     assertQuiet(opened);
     await page.close();
   }
+});
+
+// ---- a match played from a recorded position: its timeline starts at that tick.
+
+test("a replay from a recorded position starts at its tick, says where it comes from and is explained", async () => {
+  const [replayPath, explainPath] = args["from-position"].split(",");
+  const records = readJsonl(replayPath);
+  const from = records[0].from;
+  const fromTicks = records.filter((r) => r.type === "tick");
+  assert.ok(from && Number.isInteger(from.tick) && from.tick > 0, "the replay names its position");
+  assert.equal(fromTicks[0].tick, from.tick);
+  const opened = await open(makeExplainedPage("from-position", replayPath, explainPath));
+  const { page } = opened;
+  const state = await viewerState(page);
+  assert.equal(state.index, 0);
+  assert.equal(state.tick, from.tick);
+  assert.equal(state.count, fromTicks.length);
+  assert.equal(await page.textContent("#tick-now"), String(from.tick));
+  assert.equal(await page.textContent("#score0"), String(fromTicks[0].score[0]));
+  assert.match(
+    await page.textContent("#meta"),
+    new RegExp(`from replay ${from.replay_hash} at tick ${from.tick}`),
+  );
+  assert.match(await page.textContent("#strip"), new RegExp(`tick ${from.tick}(?!\\d)`));
+  // The first tick of the timeline is explained: the agents answered it afresh.
+  await selectHero(page, 0, 0, 0);
+  const shown = (await viewerState(page)).explanation;
+  assert.ok(shown, "no explanation shown at tick " + from.tick);
+  await page.keyboard.press("End");
+  assert.equal((await viewerState(page)).tick, fromTicks[fromTicks.length - 1].tick);
+  assertQuiet(opened);
+  await page.close();
 });

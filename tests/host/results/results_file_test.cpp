@@ -231,3 +231,74 @@ TEST(ResultsFile, TallyRefusesALabelThatNamesTwoPrograms) {
         << t.problems[0];
     EXPECT_EQ(pairing_totals(t, 0).games, 3);
 }
+
+// A game from a recorded position is known by that replay's hash and the tick, whatever the
+// seed: its line says so, its two seats make a pair, and another position is another deal.
+TEST(ResultsFile, GamesFromPositionsAreKnownByTheirReplayAndTick) {
+    const auto from = [](int seat, uint64_t hash, int32_t tick, int32_t new_score) {
+        GameResult g = game(1, seat, new_score, 1);
+        g.ticks = g.ticks_played = 1200;
+        g.from_hash = hash;
+        g.from_tick = tick;
+        return g;
+    };
+    const GameResult at_600 = from(0, 0xc172acdec1f82e6cull, 600, 2);
+    const std::string line = result_line(at_600);
+    EXPECT_NE(line.find(",\"from_replay\":\"c172acdec1f82e6c\",\"from_tick\":600}"),
+              std::string::npos)
+        << line;
+    GameResult read;
+    std::string problem;
+    ASSERT_TRUE(read_result_line(line, read, problem)) << problem;
+    EXPECT_EQ(read.from_hash, at_600.from_hash);
+    EXPECT_EQ(read.from_tick, 600);
+    EXPECT_EQ(result_line(read), line);
+    // A seed's game names no position, as its lines always did.
+    EXPECT_EQ(result_line(series[0]).find("from_"), std::string::npos);
+    ASSERT_TRUE(read_result_line(result_line(series[0]), read, problem)) << problem;
+    EXPECT_EQ(read.from_tick, -1);
+
+    const GameKey key = game_key(at_600);
+    EXPECT_NE(key, game_key(from(0, 0xc172acdec1f82e6cull, 700, 2)));
+    EXPECT_NE(key, game_key(from(0, 0xf6cc5369e82fe178ull, 600, 2)));
+    EXPECT_NE(key, game_key(game(1, 0, 2, 1)));  // the seed's own game
+    EXPECT_EQ(deal_text(key.deal), "seed 1 from c172acdec1f82e6c:600");
+
+    const struct {
+        const char* what;
+        std::string from;
+        std::string to;
+        const char* problem;
+    } bad[] = {
+        {"a hash without its tick", ",\"from_tick\":600", "",
+         "from_replay and from_tick come together"},
+        {"a tick without its hash", "\"from_replay\":\"c172acdec1f82e6c\",", "",
+         "from_replay and from_tick come together"},
+        {"a hash in capitals", "c172acdec1f82e6c", "C172ACDEC1F82E6C", "bad from_replay"},
+        {"a short hash", "c172acdec1f82e6c", "c172acdec1f82e6", "bad from_replay"},
+        {"a tick below zero", "\"from_tick\":600", "\"from_tick\":-1", "bad from_tick"},
+    };
+    for (const auto& c : bad) {
+        std::string changed = line;
+        changed.replace(changed.find(c.from), c.from.size(), c.to);
+        EXPECT_FALSE(read_result_line(changed, read, problem)) << c.what;
+        EXPECT_EQ(problem, c.problem) << c.what;
+    }
+
+    // The two seats of a position are a pair; two positions of one seed are two deals.
+    const Tally tally =
+        tally_of({{"book.jsonl", lines({at_600, from(1, 0xc172acdec1f82e6cull, 600, 1),
+                                        from(0, 0xc172acdec1f82e6cull, 700, 0)})}});
+    ASSERT_TRUE(tally.problems.empty());
+    const PairingTotals totals = tally_totals(tally);
+    EXPECT_EQ(totals.games, 3);
+    EXPECT_EQ(totals.unpaired, 1);
+    EXPECT_EQ(totals.pentanomial.pairs[3], 1);  // a win and a draw
+    // The same position and seats again is the same game, named by its position.
+    const Tally twice = tally_of({{"a.jsonl", lines({at_600})}, {"b.jsonl", lines({at_600})}});
+    ASSERT_EQ(twice.problems.size(), 1u);
+    EXPECT_NE(twice.problems[0].find("b.jsonl:1: the same game as a.jsonl:1 (seed 1 from "
+                                     "c172acdec1f82e6c:600): counted once"),
+              std::string::npos)
+        << twice.problems[0];
+}
