@@ -100,7 +100,7 @@ bool count_game(Tally& tally, const GameResult& game, uint32_t source, int64_t l
     if (added)
         tally.pairings.push_back(TallyPairing{{under, slot.labels[1 - game.agent0_seat]}, {}});
     TallyPairing& pairing = tally.pairings[known->second];
-    pairing.games.push_back(scored_game(game, tally.labels[pairing.labels[0]]));
+    pairing.games.push_back(scored_game(game, tally.labels[pairing.labels[0]], source));
     return true;
 }
 

@@ -52,7 +52,8 @@ parallel -j2 --colsep ' ' "$match" "${gauntlet[@]}" --jobs 1 --seed {1} --games 
   --out "$work/shard-{1}" ">/dev/null" ::: "1 4" "3 2"
 "$match" --tally "$work/shard-1/results.jsonl" "$work/shard-3/results.jsonl" --json >"$work/shards.json"
 "$match" --tally "$work/whole/results.jsonl" --json >"$work/whole.json"
-if ! diff "$work/whole.json" "$work/shards.json"; then
+# Two files add the shards' checks (the last key): everything before it is one run's.
+if ! diff "$work/whole.json" <(sed 's/,"shards":.*$/}/' "$work/shards.json"); then
   echo "the shards tally differently from one run (above)"
   exit 1
 fi
