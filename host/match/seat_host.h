@@ -60,6 +60,7 @@ struct SeatHost {
     int64_t errors_kept = 0;
     bool errors_end_line = true;  // the last byte kept ended a line
     bool errors_truncated = false;
+    bool errors_unwritten = false;  // the file could not take all that was kept (a full disk)
 };
 
 // The name of one seat's control block, which its agent takes from its id up to the first
