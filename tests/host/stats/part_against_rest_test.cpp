@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 #include "host/stats/chi_square.h"
