@@ -73,8 +73,7 @@ ShardChecks shard_counts(const Tally& tally) {
     std::vector<ShardGames> by_source(tally.sources.size());
     for (size_t s = 0; s < by_source.size(); ++s)
         by_source[s] = ShardGames{static_cast<uint32_t>(s), 0, 0, false, 1.0, 1.0, false};
-    for (int32_t k = 0; k < static_cast<int32_t>(tally.pairings.size()); ++k) {
-        const TallyPairing& pairing = tally.pairings[k];
+    for (const TallyPairing& pairing : tally.pairings) {
         checks.pairings.push_back(
             {tally.labels[pairing.labels[0]], tally.labels[pairing.labels[1]]});
         for (const ScoredGame& game : pairing.games) {
@@ -82,6 +81,14 @@ ShardChecks shard_counts(const Tally& tally) {
             ++g.games;
             g.troubled += troubled(game) ? 1 : 0;
         }
+    }
+    for (const ShardGames& g : by_source) {
+        if (g.games > 0) checks.games.push_back(g);
+    }
+    // One file checks nothing: its pairs are not sorted out again.
+    if (!shards_to_check(checks)) return checks;
+    for (int32_t k = 0; k < static_cast<int32_t>(tally.pairings.size()); ++k) {
+        const TallyPairing& pairing = tally.pairings[k];
         std::vector<Pentanomial> pairs(tally.sources.size(), Pentanomial{});
         std::vector<bool> held(tally.sources.size(), false);
         for (const GamePair& pair : game_pairs(pairing.games)) {
@@ -97,9 +104,6 @@ ShardChecks shard_counts(const Tally& tally) {
             if (held[s])
                 checks.outcomes.push_back(ShardOutcomes{k, s, pairs[s], false, {}, 1.0, false});
         }
-    }
-    for (const ShardGames& g : by_source) {
-        if (g.games > 0) checks.games.push_back(g);
     }
     return checks;
 }

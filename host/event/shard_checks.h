@@ -55,7 +55,7 @@ struct ShardChecks {
     int64_t split_pairs;                  // pairs whose two games are in two files
 };
 
-// The counts of the tally's files, untested.
+// The counts of the tally's files, untested; the pairs only when there is something to check.
 ShardChecks shard_counts(const Tally& tally);
 
 // Whether there is anything to check: games from two files or more.
