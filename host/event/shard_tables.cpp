@@ -46,8 +46,8 @@ std::string outcomes_line(const ShardChecks& checks, const ShardOutcomes& o) {
         for (int k = 0; k < 5; ++k) others.pairs[k] += other.pairs.pairs[k];
     }
     return text_format(
-        "  %s: pairs of %s by total %s, %s in the other files (chi-square %.1f, "
-        "%s, adjusted p %.2g): rerun it on another machine\n",
+        "  %s: pairs of %s by the first agent's total (0 0.5 1 1.5 2) %s, %s in the other "
+        "files (chi-square %.1f, %s, adjusted p %.2g): rerun it on another machine\n",
         file_text(checks, o.source).c_str(), pairing_text(checks, o.pairing).c_str(),
         pentanomial_text(o.pairs).c_str(), pentanomial_text(others).c_str(), o.test.statistic,
         o.test.exact ? "exact" : "asymptotic", o.p_adjusted);

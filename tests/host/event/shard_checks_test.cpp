@@ -219,23 +219,30 @@ TEST(ShardChecks, CountsEachFileFromTheTally) {
 // small files named as untested; the same in JSON, with the flagged files listed.
 TEST(ShardChecks, TextAndJsonNameTheFlaggedFile) {
     ShardChecks checks = made_checks({{{{0, 0, 0, 0, 20}}, 40, 0},
-                                      {{{0, 0, 0, 0, 20}}, 40, 0},
+                                      {{{0, 0, 6, 4, 10}}, 40, 0},
                                       {{{0, 0, 0, 0, 20}}, 40, 15},
+                                      {{{0, 0, 0, 0, 20}}, 40, 0},
                                       {{{0, 0, 0, 0, 4}}, 8, 0}});
     test_shards(checks);
     const std::string text = shard_text(checks);
-    EXPECT_NE(text.find("shard-2.jsonl: missed deadlines or faults in 15 of 40 games, 0 of 80 in "
+    EXPECT_NE(text.find("shard-2.jsonl: missed deadlines or faults in 15 of 40 games, 0 of 120 in "
                         "the other files"),
               std::string::npos)
         << text;
+    EXPECT_NE(text.find("shard-1.jsonl: pairs of a - b by the first agent's total (0 0.5 1 1.5 2) "
+                        "0 0 6 4 10, 0 0 0 0 60 in the other files (chi-square "),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("rerun it on another machine"), std::string::npos) << text;
-    EXPECT_NE(text.find("too few pairs to test: shard-3.jsonl (a - b)"), std::string::npos) << text;
-    EXPECT_NE(text.find("too few games to test: shard-3.jsonl"), std::string::npos) << text;
+    EXPECT_NE(text.find("too few pairs to test: shard-4.jsonl (a - b)"), std::string::npos) << text;
+    EXPECT_NE(text.find("too few games to test: shard-4.jsonl"), std::string::npos) << text;
     EXPECT_EQ(text.find("shard-0.jsonl:"), std::string::npos) << text;
+    EXPECT_EQ(text.find("shard-3.jsonl:"), std::string::npos) << text;
     std::string json;
     write_shards_json(json, checks);
-    EXPECT_NE(json.find("\"flagged\":[\"shard-2.jsonl\"]}"), std::string::npos) << json;
-    EXPECT_NE(json.find("{\"file\":\"shard-3.jsonl\",\"games\":8,\"missed_or_faulted\":0,"
+    EXPECT_NE(json.find("\"flagged\":[\"shard-1.jsonl\",\"shard-2.jsonl\"]}"), std::string::npos)
+        << json;
+    EXPECT_NE(json.find("{\"file\":\"shard-4.jsonl\",\"games\":8,\"missed_or_faulted\":0,"
                         "\"tested\":false,\"p\":null"),
               std::string::npos)
         << json;
