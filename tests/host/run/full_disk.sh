@@ -88,7 +88,8 @@ echo "results disk: $lines of 16 lines written whole, the rest named, resumed to
 common=(--ticks 50 --turn-ms 1000 --seed 1 --games 6 --keep all)
 "$match" "${common[@]}" --jobs 1 --quiet --out "$work/whole-files" >/dev/null
 "$match" --tally "$work/whole-files/results.jsonl" --json >"$work/whole-files.json"
-game_kib=$(du -sk "$work/whole-files/game-1" | cut -f 1)
+# Its files' bytes, and a page for each of them at most on top (a tmpfs counts whole pages).
+game_kib=$(($(du -sk --apparent-size "$work/whole-files/game-1" | cut -f 1) + 64))
 
 mount_disk "$((game_kib * 15 / 2))k"
 dd if=/dev/zero of="$disk/filler" bs=1024 count="$((game_kib * 5))" 2>/dev/null
