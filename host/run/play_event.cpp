@@ -169,9 +169,11 @@ void stop_unrecorded(Run& run, int64_t g, const PlannedGame& planned, const std:
     if (!run.series) return;
     const EventGame e =
         event_game(static_cast<int32_t>(run.pairings.size()), run.settings.games, g);
+    std::error_code failed;
+    const bool folder = fs::exists(platform::path_from_utf8(planned.settings.out_dir), failed);
     run.unrecorded.push_back(UnrecordedGame{
         g, planned.settings.seed, run.settings.agents[run.pairings[e.pairing].first].label,
-        planned.agent0_seat, planned.settings.out_dir, why});
+        planned.agent0_seat, folder ? planned.settings.out_dir : std::string(), why});
 }
 
 // Records a game played to its end; false, with why, when the results file cannot take it.

@@ -15,7 +15,8 @@ std::string unrecorded_text(std::vector<UnrecordedGame> games, const std::string
     for (const UnrecordedGame& g : games) {
         out += "  game " + std::to_string(g.game + 1) + ", seed " + std::to_string(g.seed) + " (" +
                terminal_text(g.agent0) + " in seat " + std::to_string(g.agent0_seat) +
-               "): " + terminal_text(g.why) + "; its files: " + terminal_text(g.folder) + "\n";
+               "): " + terminal_text(g.why) +
+               (g.folder.empty() ? "" : "; its files: " + terminal_text(g.folder)) + "\n";
     }
     return out +
            "tamo_match: once there is room (or the cause above is mended), the same "

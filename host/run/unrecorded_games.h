@@ -13,7 +13,7 @@ struct UnrecordedGame {
     uint64_t seed;
     std::string agent0;  // the label of the pairing's first agent
     int agent0_seat;
-    std::string folder;  // where its files are kept
+    std::string folder;  // where its files are kept; empty when it made none
     std::string why;
 };
 
