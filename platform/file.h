@@ -30,6 +30,11 @@ bool read_regular_file(const std::string& path, uint64_t max_bytes, std::string&
 // a regular file (a link, FIFO or device is not opened through).
 std::FILE* open_for_appending(const std::string& path, std::string& error);
 
+// The length in bytes of a file open for appending, and the file cut back to `length` (an
+// append that did not go through whole, undone). False with the system's words in `error`.
+bool file_length(std::FILE* file, uint64_t& length, std::string& error);
+bool cut_file(std::FILE* file, uint64_t length, std::string& error);
+
 // A new, empty file at `path`: whatever stands there (a file or a link) is removed first, not
 // followed, and the file is created exclusively, so a link planted in between is refused.
 std::FILE* create_fresh_file(const std::string& path, std::string& error);

@@ -6,6 +6,7 @@
 
 #include "host/event/rating_text.h"
 #include "host/event/score_text.h"
+#include "host/event/shard_tables.h"
 #include "host/match/think_report.h"
 #include "json/json_writer.h"
 #include "text/terminal_text.h"
@@ -269,7 +270,7 @@ void write_ratings_json(std::string& into, const EventResults& event, const Rati
 
 }  // namespace
 
-std::string event_json(const EventResults& event) {
+std::string event_json(const EventResults& event, const ShardChecks* shards) {
     std::string out;
     JsonObject root = begin_json_object(out);
     if (event.kind) {
@@ -289,6 +290,7 @@ std::string event_json(const EventResults& event) {
         append_json_string(json_item(problems), problem);
         end_json_array(problems);
     }
+    if (shards != nullptr) write_shards_json(json_field(root, "shards"), *shards);
     end_json_object(root);
     return out;
 }

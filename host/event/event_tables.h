@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/event/event_results.h"
+#include "host/event/shard_checks.h"
 #include "host/stats/ratings.h"
 
 // The ratings of the event's agents; false with the reason when they cannot be fitted (no
@@ -15,4 +16,5 @@
 bool event_ratings(const EventResults& event, Ratings& ratings, std::string& problem);
 
 std::string event_text(const EventResults& event);
-std::string event_json(const EventResults& event);
+// With the shards' checks when a tally of several files made them.
+std::string event_json(const EventResults& event, const ShardChecks* shards = nullptr);

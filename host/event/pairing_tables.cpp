@@ -1,6 +1,7 @@
 #include "host/event/pairing_tables.h"
 
 #include "host/event/score_text.h"
+#include "host/event/shard_tables.h"
 #include "host/match/think_report.h"
 #include "json/json_writer.h"
 #include "text/terminal_text.h"
@@ -106,7 +107,8 @@ std::string pairing_text(const PairingTotals& totals, const SprtView& sprt) {
 }
 
 std::string pairing_json(const PairingTotals& totals, const SprtView& sprt,
-                         const std::vector<std::string>& game_summaries) {
+                         const std::vector<std::string>& game_summaries,
+                         const ShardChecks* shards) {
     std::string out;
     JsonObject series = begin_json_object(out);
     JsonArray summaries = begin_json_array(json_field(series, "games"));
@@ -166,6 +168,7 @@ std::string pairing_json(const PairingTotals& totals, const SprtView& sprt,
                            sprt_verdict_name(sprt.stopped ? sprt.at_stop.verdict : s.verdict));
         end_json_object(test);
     }
+    if (shards != nullptr) write_shards_json(json_field(series, "shards"), *shards);
     end_json_object(series);
     return out;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/event/pairing_totals.h"
+#include "host/event/shard_checks.h"
 #include "host/stats/pentanomial.h"
 
 // How a series' sequential test is shown. A series stops starting games once the test has its
@@ -24,8 +25,9 @@ struct SprtView {
 // times.
 std::string pairing_text(const PairingTotals& totals, const SprtView& sprt);
 // With each game's summary (JSON objects, as summary_json writes them), when there are any
-// (a tally has none).
+// (a tally has none), and the shards' checks when a tally of several files made them.
 std::string pairing_json(const PairingTotals& totals, const SprtView& sprt,
-                         const std::vector<std::string>& game_summaries);
+                         const std::vector<std::string>& game_summaries,
+                         const ShardChecks* shards = nullptr);
 // One line for a terminal while the series plays.
 std::string pairing_progress(const PairingTotals& totals, int planned, const SprtSettings* sprt);

@@ -10,14 +10,43 @@ int half_points(const ScoredGame& game, int seat) {
     return game.score[seat] > other ? 2 : game.score[seat] == other ? 1 : 0;
 }
 
-// A deal's half points for the agent under test in one seat.
+// A deal's half points for the agent under test in one seat, and which game it was.
 struct Half {
     GameDeal deal;
     int8_t under_seat;
     int8_t half;
+    size_t game;
 };
 
 }  // namespace
+
+std::vector<GamePair> game_pairs(std::span<const ScoredGame> games) {
+    std::vector<Half> halves;
+    halves.reserve(games.size());
+    for (size_t k = 0; k < games.size(); ++k) {
+        const ScoredGame& game = games[k];
+        halves.push_back(Half{game.deal, game.under_seat,
+                              static_cast<int8_t>(half_points(game, game.under_seat)), k});
+    }
+    std::stable_sort(halves.begin(), halves.end(), [](const Half& a, const Half& b) {
+        return a.deal < b.deal || (a.deal == b.deal && a.under_seat < b.under_seat);
+    });
+    std::vector<GamePair> pairs;
+    for (size_t k = 0; k < halves.size();) {
+        size_t end = k;
+        while (end < halves.size() && halves[end].deal == halves[k].deal) ++end;
+        const size_t second =
+            static_cast<size_t>(std::find_if(halves.begin() + k, halves.begin() + end,
+                                             [](const Half& h) { return h.under_seat == 1; }) -
+                                halves.begin());
+        if (halves[k].under_seat == 0 && second < end) {
+            pairs.push_back(GamePair{{halves[k].game, halves[second].game},
+                                     static_cast<int8_t>(halves[k].half + halves[second].half)});
+        }
+        k = end;
+    }
+    return pairs;
+}
 
 PairingTotals pairing_totals(const std::string (&pairing)[seat_count],
                              std::span<const ScoredGame> games) {
@@ -26,8 +55,6 @@ PairingTotals pairing_totals(const std::string (&pairing)[seat_count],
     totals.games = static_cast<int64_t>(games.size());
     totals.rows.push_back(PairingRow{pairing[0], 0, 0, 0, 0, 0});
     totals.rows.push_back(PairingRow{pairing[1], 0, 0, 0, 0, 0});
-    std::vector<Half> halves;
-    halves.reserve(games.size());
     for (const ScoredGame& game : games) {
         for (int seat = 0; seat < seat_count; ++seat) {
             PairingRow& row = totals.rows[seat == game.under_seat ? 0 : 1];
@@ -38,29 +65,10 @@ PairingTotals pairing_totals(const std::string (&pairing)[seat_count],
             row.score += game.score[seat];
             row.points += half / 2.0;
         }
-        halves.push_back(Half{game.deal, game.under_seat,
-                              static_cast<int8_t>(half_points(game, game.under_seat))});
     }
-    // A deal played with the agent under test in both seats is a pair; the first game of a
-    // deal in each seat counts.
-    std::stable_sort(halves.begin(), halves.end(), [](const Half& a, const Half& b) {
-        return a.deal < b.deal || (a.deal == b.deal && a.under_seat < b.under_seat);
-    });
-    int64_t paired_games = 0;
-    for (size_t k = 0; k < halves.size();) {
-        size_t end = k;
-        while (end < halves.size() && halves[end].deal == halves[k].deal) ++end;
-        const size_t second =
-            static_cast<size_t>(std::find_if(halves.begin() + k, halves.begin() + end,
-                                             [](const Half& h) { return h.under_seat == 1; }) -
-                                halves.begin());
-        if (halves[k].under_seat == 0 && second < end) {
-            ++totals.pentanomial.pairs[halves[k].half + halves[second].half];
-            paired_games += 2;
-        }
-        k = end;
-    }
-    totals.unpaired = totals.games - paired_games;
+    const std::vector<GamePair> pairs = game_pairs(games);
+    for (const GamePair& pair : pairs) ++totals.pentanomial.pairs[pair.half_points];
+    totals.unpaired = totals.games - 2 * static_cast<int64_t>(pairs.size());
     return totals;
 }
 

@@ -29,6 +29,15 @@ struct PairingTotals {
     int64_t timed_games;  // games whose results hold think times (older lines have none)
 };
 
+// A deal played with the agent under test in both seats: its two games (indexes into the
+// games given, the agent under test in seat 0 first) and its total in half points for that
+// agent, 0 to 4. The first game of a deal in each seat counts; the others are unpaired.
+struct GamePair {
+    size_t games[seat_count];
+    int8_t half_points;
+};
+std::vector<GamePair> game_pairs(std::span<const ScoredGame> games);
+
 // The games of `pairing` (the agent under test, then its opponent).
 PairingTotals pairing_totals(const std::string (&pairing)[seat_count],
                              std::span<const ScoredGame> games);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "explain/command_check.h"
@@ -363,9 +364,13 @@ void remove_used_block_names(Match& match) {
     }
 }
 
-void close_file(std::FILE*& file) {
-    if (file != nullptr) std::fclose(file);
+// False when the file could not take all that was written to it (a full disk, an I/O error).
+bool close_file(std::FILE*& file) {
+    if (file == nullptr) return true;
+    const bool written = std::ferror(file) == 0;
+    const bool closed = std::fclose(file) == 0;
     file = nullptr;
+    return written && closed;
 }
 
 // The end signal, a grace period (short when we were told to stop), then only our own
@@ -535,9 +540,16 @@ bool run_match(const MatchSettings& settings, MatchReport& report, std::string& 
         }
     }
     end_agents(match);
+    // A game whose files are not whole is no record of it: the first such file is named.
+    std::string unwritten;
     for (int seat = 0; seat < seat_count; ++seat) {
-        close_file(match.seats[seat].states);
-        close_file(match.seats[seat].commands);
+        const std::string& id = report.teams[seat].match_id;
+        if (!close_file(match.seats[seat].states) && unwritten.empty())
+            unwritten = agent_file_path(settings.out_dir, id, AgentFile::states);
+        if (!close_file(match.seats[seat].commands) && unwritten.empty())
+            unwritten = agent_file_path(settings.out_dir, id, AgentFile::commands);
+        if (match.seats[seat].host.errors_unwritten && unwritten.empty())
+            unwritten = report.teams[seat].stderr_path;
     }
     if (!ready) return false;
 
@@ -546,6 +558,11 @@ bool run_match(const MatchSettings& settings, MatchReport& report, std::string& 
     write_replay_result(replay, report);
     if (!close_replay(replay)) {
         error = "could not write all of " + report.replay_path;
+        if (replay.failure != 0) error += std::string(": ") + std::strerror(replay.failure);
+        return false;
+    }
+    if (!unwritten.empty()) {
+        error = "could not write all of " + unwritten;
         return false;
     }
     report.replay_hash = hash_text(replay.hash);

@@ -11,9 +11,10 @@
 #include "host/match/match_settings.h"
 
 // Fills `report` and writes the match's files into settings.out_dir. Returns false, with a
-// message for a person in `error`, only when the host itself cannot run the match (a
-// missing agent program, an output folder or pipe that cannot be made); whatever the agents
-// do, a match that started is played to its end and returns true.
+// message for a person in `error`, only when the host itself cannot run or record the match
+// (a missing agent program, an output folder or pipe that cannot be made, a replay or stream
+// that could not be written whole, as on a full disk); whatever the agents do, a match that
+// started is played to its end and returns true.
 bool run_match(const MatchSettings& settings, MatchReport& report, std::string& error);
 
 // Set from a signal handler (Ctrl-C): the match in play stops after the current tick and is

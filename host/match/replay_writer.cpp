@@ -1,5 +1,7 @@
 #include "host/match/replay_writer.h"
 
+#include <cerrno>
+
 #include "explain/point_json.h"
 #include "host/match/agent_files.h"
 #include "host/match/position_json.h"
@@ -19,7 +21,9 @@ void add_to_hash(ReplayWriter& replay, const std::string& text) {
 void put_line(ReplayWriter& replay, std::string& line, bool hashed) {
     line += '\n';
     if (hashed) add_to_hash(replay, line);
-    if (std::fwrite(line.data(), 1, line.size(), replay.file) != line.size()) replay.failed = true;
+    if (std::fwrite(line.data(), 1, line.size(), replay.file) == line.size()) return;
+    if (!replay.failed) replay.failure = errno;
+    replay.failed = true;
 }
 
 void append_team_entry(std::string& out, int seat, const TeamReport& team) {
@@ -120,6 +124,7 @@ bool open_replay(ReplayWriter& replay, const std::string& path, std::string& err
     replay.file = platform::create_fresh_file(path, error);
     replay.hash = replay_hash_start;
     replay.failed = replay.file == nullptr;
+    replay.failure = 0;
     return !replay.failed;
 }
 
@@ -205,7 +210,10 @@ void write_replay_result(ReplayWriter& replay, const MatchReport& report) {
 
 bool close_replay(ReplayWriter& replay) {
     if (replay.file == nullptr) return false;
-    if (std::fclose(replay.file) != 0) replay.failed = true;
+    if (std::fclose(replay.file) != 0) {
+        if (!replay.failed) replay.failure = errno;
+        replay.failed = true;
+    }
     replay.file = nullptr;
     return !replay.failed;
 }

@@ -17,6 +17,7 @@ struct ReplayWriter {
     // differ between machines; the rest is the play itself and must match everywhere.
     uint64_t hash;
     bool failed;
+    int failure;  // errno of the first write that failed, 0 when none did
 };
 
 // A checked seat's command that differs from its edition's: the host's own finding, listed

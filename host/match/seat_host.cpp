@@ -245,7 +245,10 @@ void close_seat(SeatHost& seat, int drain_ms) {
     while (drain_errors(seat) == platform::Result::ok && platform::remaining_ms(drained_by) > 0)
         platform::sleep_ms(1);
     platform::kill_process(seat.child);
-    if (seat.errors != nullptr) std::fclose(seat.errors);
+    if (seat.errors != nullptr) {
+        seat.errors_unwritten = std::ferror(seat.errors) != 0;
+        seat.errors_unwritten = std::fclose(seat.errors) != 0 || seat.errors_unwritten;
+    }
     seat.errors = nullptr;
     platform::close_pipe(seat.pipe);
     platform::close_shared_block(seat.control, true);

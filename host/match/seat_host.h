@@ -62,6 +62,7 @@ struct SeatHost {
     int64_t errors_kept = 0;
     bool errors_end_line = true;  // the last byte kept ended a line
     bool errors_truncated = false;
+    bool errors_unwritten = false;  // the file could not take all that was kept (a full disk)
     // How long its agent thinks, told by whoever serves its states and takes its commands,
     // and what it draws, read from its standard error as it comes: a drawing for a tick
     // that the clock has not seen sent is refused, so a seat without a started clock (one

@@ -1,5 +1,8 @@
 #include "host/results/game_result.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "host/match/replay_position.h"
 #include "host/match/replay_writer.h"
 
@@ -52,11 +55,18 @@ GameKey game_key(const GameResult& game) {
                    {game.labels[0], game.labels[1]}};
 }
 
-ScoredGame scored_game(const GameResult& game, const std::string& under) {
+ScoredGame scored_game(const GameResult& game, const std::string& under, uint32_t source) {
     ScoredGame scored{};
     scored.deal = game_key(game).deal;
     scored.score[0] = game.score[0];
     scored.score[1] = game.score[1];
+    scored.source = source;
+    for (int seat = 0; seat < seat_count; ++seat) {
+        // Saturating: a line may claim any count, and only "some or none" is tested.
+        const int64_t misses = static_cast<int64_t>(scored.misses) + std::max(0, game.misses[seat]);
+        scored.misses = static_cast<int32_t>(std::min<int64_t>(misses, INT32_MAX));
+        scored.faults += game.outcome[seat] == Outcome::played ? 0 : 1;
+    }
     scored.under_seat = game.labels[0] == under ? 0 : 1;
     return scored;
 }

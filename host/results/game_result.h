@@ -70,10 +70,14 @@ struct GameKey {
 GameKey game_key(const GameResult& game);
 
 // One game as a pairing's table counts it: small, so that a tally of a million games stays small.
+// Where it was read and how its seats kept time let shards be checked against each other.
 struct ScoredGame {
     GameDeal deal;
     int32_t score[seat_count];
+    uint32_t source;    // the file it was read from, in the tally's order
+    int32_t misses;     // turn deadlines both seats passed without a command
     int8_t under_seat;  // the seat of the agent under test
+    int8_t faults;      // seats whose agent faulted
 };
 
-ScoredGame scored_game(const GameResult& game, const std::string& under);
+ScoredGame scored_game(const GameResult& game, const std::string& under, uint32_t source = 0);

@@ -17,12 +17,28 @@ bool append_result_line(const std::string& path, const GameResult& game, std::st
     if (!parent.empty()) fs::create_directories(parent, failed);
     std::FILE* file = platform::open_for_appending(path, error);
     if (file == nullptr) return false;
-    const std::string line = result_line(game) + "\n";
-    const bool written =
-        std::fwrite(line.data(), 1, line.size(), file) == line.size() && std::fflush(file) == 0;
+    std::string why;
+    const bool written = append_whole_line(file, result_line(game) + "\n", why);
     const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) error = "cannot write " + path;
+    if (!written) {
+        error = "cannot write " + path + ": " + why;
+    } else if (!closed) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+    }
     return written && closed;
+}
+
+bool append_whole_line(std::FILE* file, const std::string& text, std::string& error) {
+    uint64_t length = 0;
+    if (!platform::file_length(file, length, error)) return false;
+    // Unbuffered: a write that fails leaves nothing behind for the close to write after the cut.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    if (std::fwrite(text.data(), 1, text.size(), file) == text.size()) return true;
+    error = std::strerror(errno);
+    std::string cut_error;
+    if (!platform::cut_file(file, length, cut_error))
+        error += "; its last line is cut, as cutting it back failed: " + cut_error;
+    return false;
 }
 
 int64_t read_results_file(const std::string& path, Tally& tally) {

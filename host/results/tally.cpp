@@ -108,7 +108,7 @@ bool count_game(Tally& tally, const GameResult& game, uint32_t source, int64_t l
         tally.pairings.push_back(
             TallyPairing{{under, slot.labels[1 - game.agent0_seat]}, {}, {}, 0});
     TallyPairing& pairing = tally.pairings[known->second];
-    pairing.games.push_back(scored_game(game, tally.labels[pairing.labels[0]]));
+    pairing.games.push_back(scored_game(game, tally.labels[pairing.labels[0]], source));
     add_think_times(pairing, game, slot);
     return true;
 }

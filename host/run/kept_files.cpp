@@ -59,12 +59,9 @@ bool has_fault(const MatchReport& report) {
 
 void keep_game_files(Keep keep, bool series, const MatchSettings& settings, MatchReport& report,
                      bool& kept, std::string& note) {
-    const bool fault = has_fault(report);
     const bool everything = !series || keep == Keep::all;
-    std::error_code failed;
     kept = true;
-    if (!everything && !fault && keep == Keep::faults) {
-        fs::remove_all(platform::path_from_utf8(settings.out_dir), failed);
+    if (!everything && !has_fault(report) && keep == Keep::faults) {
         report.html_error = "not kept (--keep replays keeps it)";
         kept = false;
         return;
@@ -74,7 +71,17 @@ void keep_game_files(Keep keep, bool series, const MatchSettings& settings, Matc
     } else {
         report.html_error = "not kept (--keep replays keeps it)";
     }
-    if (everything) return;
+}
+
+void remove_unkept_files(Keep keep, bool series, const MatchSettings& settings,
+                         const MatchReport& report) {
+    if (!series || keep == Keep::all) return;
+    const bool fault = has_fault(report);
+    std::error_code failed;
+    if (!fault && keep == Keep::faults) {
+        fs::remove_all(platform::path_from_utf8(settings.out_dir), failed);
+        return;
+    }
     // The commands that differ are what a difference is looked into with.
     const bool differs = has_difference(report);
     for (const TeamReport& team : report.teams) {

@@ -20,6 +20,7 @@
 #include "host/run/kept_files.h"
 #include "host/run/progress_lines.h"
 #include "host/run/tally_command.h"
+#include "host/run/unrecorded_games.h"
 #include "platform/path.h"
 #include "text/terminal_text.h"
 #include "viewer/tournament_html.h"
@@ -53,6 +54,7 @@ struct Run {
     SprtView sprt_view{sprt};   // where the test stopped, once it has
     // Kept pages by pairing, relative to the run's folder, with their games' places in the plan.
     std::vector<std::vector<std::pair<int64_t, std::string>>> replays{};
+    std::vector<UnrecordedGame> unrecorded{};  // games that ended without their line
 };
 
 // A game of the plan as it is played: its pairing's agents in their seats, its seed, its own
@@ -172,12 +174,25 @@ EventResults event_so_far(const Run& run) {
     return event;
 }
 
-// Records a game played to its end; false when the results file cannot take it.
-bool record_game(Run& run, int64_t g, const PlannedGame& planned, const MatchReport& report) {
+// A game of a series that the results will not hold: the run stops, its files stay.
+void stop_unrecorded(Run& run, int64_t g, const PlannedGame& planned, const std::string& why) {
+    run.no_more = run.failed = true;
+    if (!run.series) return;
+    const EventGame e =
+        event_game(static_cast<int32_t>(run.pairings.size()), run.settings.games, g);
+    std::error_code failed;
+    const bool folder = fs::exists(platform::path_from_utf8(planned.settings.out_dir), failed);
+    run.unrecorded.push_back(UnrecordedGame{
+        g, planned.settings.seed, run.settings.agents[run.pairings[e.pairing].first].label,
+        planned.agent0_seat, folder ? planned.settings.out_dir : std::string(), why});
+}
+
+// Records a game played to its end; false, with why, when the results file cannot take it.
+bool record_game(Run& run, int64_t g, const PlannedGame& planned, const MatchReport& report,
+                 std::string& error) {
     const GameLabels labels = game_labels(run, g, planned.agent0_seat);
     GameResult result = game_result(report, planned.settings, labels.by_seat, planned.agent0_seat);
     for (int seat = 0; seat < seat_count; ++seat) result.programs[seat] = labels.programs[seat];
-    std::string error;
     if (!append_result_line(run.results_path, result, error)) {
         std::fprintf(stderr, "tamo_match: %s\n", error.c_str());
         return false;
@@ -250,18 +265,20 @@ void play_games(Run& run) {
         const std::lock_guard<std::mutex> hold(run.lock);
         --run.under_way;
         if (!played) {
-            std::fprintf(stderr, "tamo_match: cannot play the match (%s): %s\n",
+            std::fprintf(stderr, "tamo_match: cannot play or record the match (%s): %s\n",
                          deal_text(game_deal(planned.settings)).c_str(), error.c_str());
-            run.no_more = run.failed = true;
+            stop_unrecorded(run, g, planned, error);
             return;
         }
         print_game(run, g, planned, report, kept, page_note);
         // A game cut short by a stop is shown but never recorded as finished.
         if (run.series && report.ticks_played == planned.settings.ticks &&
-            !record_game(run, g, planned, report)) {
-            run.no_more = run.failed = true;
+            !record_game(run, g, planned, report, error)) {
+            stop_unrecorded(run, g, planned, error);
             return;
         }
+        // Its line is written (or it never will be): what the policy does not keep can go.
+        remove_unkept_files(s.keep, run.series, planned.settings, report);
         run.reports.emplace_back(g, std::move(report));
         if (match_stop_requested != 0) return;
         print_progress(run);
@@ -392,7 +409,10 @@ int play_event(const RunSettings& settings) {
     }
     await_workers(run);
     for (std::thread& thread : threads) thread.join();
-    if (run.failed) return 1;
+    if (run.failed) {
+        std::fputs(unrecorded_text(run.unrecorded, run.results_path).c_str(), stderr);
+        return 1;
+    }
     const bool stopped = match_stop_requested != 0 || run_finish_requested != 0;
     if (run.reports.empty() && stopped) {  // stopped before a game had started
         std::fputs("tamo_match: stopped before a game was played\n", stderr);

@@ -119,6 +119,22 @@ std::FILE* open_for_appending(const std::string& path, std::string& error) {
     return open_at(AT_FDCWD, path.c_str(), append_flags, "ab", path, error);
 }
 
+bool file_length(std::FILE* file, uint64_t& length, std::string& error) {
+    struct stat standing;
+    if (fstat(fileno(file), &standing) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    length = static_cast<uint64_t>(standing.st_size);
+    return true;
+}
+
+bool cut_file(std::FILE* file, uint64_t length, std::string& error) {
+    if (ftruncate(fileno(file), static_cast<off_t>(length)) == 0) return true;
+    error = std::strerror(errno);
+    return false;
+}
+
 std::FILE* create_fresh_file(const std::string& path, std::string& error) {
     if (!usable_path(path, error)) return nullptr;
     // unlink removes a link itself, never what it points to.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/file_internal.h"
@@ -87,9 +88,10 @@ struct Opening {
 constexpr Opening for_reading{GENERIC_READ, OPEN_EXISTING,
                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, _O_RDONLY,
                               "rb"};
-constexpr Opening for_appending{FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, _O_APPEND,
-                                "ab"};
+// Writing too, beside appending: an append that failed part way is cut back (cut_file).
+constexpr Opening for_appending{FILE_APPEND_DATA | FILE_WRITE_DATA | FILE_READ_ATTRIBUTES,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                _O_APPEND, "ab"};
 constexpr Opening for_creating{GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, 0, "wb"};
 
@@ -178,6 +180,23 @@ std::FILE* open_regular_file_in(const std::string& folder, const std::string& na
 
 std::FILE* open_for_appending(const std::string& path, std::string& error) {
     return open_path(path, for_appending, error);
+}
+
+bool file_length(std::FILE* file, uint64_t& length, std::string& error) {
+    const int64_t got = _filelengthi64(_fileno(file));
+    if (got < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    length = static_cast<uint64_t>(got);
+    return true;
+}
+
+bool cut_file(std::FILE* file, uint64_t length, std::string& error) {
+    const errno_t failed = _chsize_s(_fileno(file), static_cast<int64_t>(length));
+    if (failed == 0) return true;
+    error = std::strerror(failed);
+    return false;
 }
 
 std::FILE* create_fresh_file(const std::string& path, std::string& error) {

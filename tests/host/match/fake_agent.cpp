@@ -53,6 +53,7 @@ enum Mode {
     // circle and a text at each of the others; at tick 3 also a malformed drawing line, one
     // for a tick not sent yet and a line of plain text.
     thinks_and_draws,
+    naps,  // the chase edition's turns, every tenth answered 60 ms late: a busy machine's agent
 };
 
 // The ticks at which thinks_and_draws thinks long.
@@ -346,6 +347,21 @@ int main(int argc, char** argv) {
             CommandRecord command;
             std::memset(&command, 0, sizeof command);
             for (int i = 0; i < hero_count; ++i) command.orders[i] = order_travel;
+            send(pipe, &command_marker_byte, 1);
+            send(pipe, &command, sizeof command);
+        }
+    }
+    if (mode == naps) {
+        // With turns of 60 ms or less every tenth answer misses its deadline; with longer
+        // turns the nap costs nothing, and the play is the edition's.
+        TurnMemory memory = fresh_turn_memory();
+        for (int states = 1;; ++states) {
+            send(pipe, &state_request_byte, 1);
+            WorldState state;
+            if (!receive(pipe, &state, sizeof state)) return 0;
+            CommandRecord command;
+            if (!take_turn(state, memory, chase::decide, command)) continue;
+            if (states % 10 == 0) platform::sleep_ms(60);
             send(pipe, &command_marker_byte, 1);
             send(pipe, &command, sizeof command);
         }

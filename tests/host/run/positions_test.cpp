@@ -286,10 +286,14 @@ TEST_F(Positions, ABookPlaysInPairsAndShardsTallyAsOneRun) {
     };
     const ProgramRun whole = play(book, dir + "/book-whole");
     ASSERT_EQ(whole.code, 0) << whole.err;
-    // The statistics, without the games' summaries that a run's JSON lists first.
+    // The statistics, without the games' summaries that a run's JSON lists first and the
+    // checks of the shards that a tally of several files adds last.
     const auto table = [](const std::string& json) {
         const size_t at = json.find("\"table\"");
-        return at == std::string::npos ? json : json.substr(at);
+        std::string statistics = at == std::string::npos ? json : json.substr(at);
+        const size_t shards = statistics.find(",\"shards\":");
+        if (shards != std::string::npos) statistics = statistics.substr(0, shards) + "}\n";
+        return statistics;
     };
     const auto pairs = [](const std::string& json) {
         int64_t count = 0;

@@ -16,7 +16,8 @@ parallel -j2 "$match" "${common[@]}" --seed {} --games 4 --out "$work/shard-{}" 
   --results "$work/shard-{}.jsonl" ">/dev/null" ::: 1 3
 "$match" --tally "$work"/shard-1.jsonl "$work"/shard-3.jsonl --json >"$work/tally.json"
 
-statistics() { grep -o '"table":.*' "$1"; }
+# The tally of several files adds the shards' checks (last): the rest must be one run's.
+statistics() { grep -o '"table":.*' "$1" | sed 's/,"shards":.*$/}/'; }
 if [ "$(statistics "$work/whole.json")" != "$(statistics "$work/tally.json")" ]; then
   echo "one run:   $(statistics "$work/whole.json")"
   echo "the shards: $(statistics "$work/tally.json")"

@@ -51,7 +51,8 @@ fi
 # Two shards: seeds 1-2 and seed 3 of the same gauntlet, played at once, then tallied.
 parallel -j2 --colsep ' ' "$match" "${gauntlet[@]}" --jobs 1 --seed {1} --games {2} \
   --out "$work/shard-{1}" ">/dev/null" ::: "1 4" "3 2"
-untimed() { sed -E 's/,"think_time":(null|\{[^}]*\})//g'; }
+# Two files add the shards' checks (the last key): everything before it is one run's.
+untimed() { sed -E -e 's/,"think_time":(null|\{[^}]*\})//g' -e 's/,"shards":.*$/}/'; }
 "$match" --tally "$work/shard-1/results.jsonl" "$work/shard-3/results.jsonl" --json |
   untimed >"$work/shards.json"
 "$match" --tally "$work/whole/results.jsonl" --json | untimed >"$work/whole.json"
