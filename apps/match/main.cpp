@@ -15,7 +15,6 @@
 #include "host/run/play_event.h"
 #include "host/run/tally_command.h"
 #include "platform/arguments.h"
-#include "platform/path.h"
 #include "platform/process.h"
 
 namespace {
@@ -41,9 +40,11 @@ int utf8_main(int argc, char** argv) {
     if (parsed != Parsed::ok) return report_command_line(match_command_line, parsed, problem);
     const SprtSettings* sprt = request.run.has_sprt ? &request.run.sprt : nullptr;
     if (!request.tally.empty()) return tally_command(request.tally, request.run.json, sprt);
-    const std::string programs_dir =
-        platform::path_to_utf8(platform::path_from_utf8(argv[0]).parent_path());
-    if (!complete_run(request, programs_dir, problem))
+    // Our editions are found from where this program lies, not from the name it was started
+    // by: from PATH, argv[0] has no folder.
+    std::string program = platform::own_program_file();
+    if (program.empty()) program = argv[0];
+    if (!complete_run(request, editions_folder(program), problem))
         return report_command_line(match_command_line, Parsed::bad, problem);
     if (!choose_sandbox(request)) return 1;
     hash_programs(request.run);
