@@ -27,8 +27,13 @@ bool read_regular_file(const std::string& path, uint64_t max_bytes, std::string&
                        std::string& error);
 
 // A file opened for appending, created when missing; refused unless what stands at `path` is
-// a regular file (a link, FIFO or device is not opened through).
+// a regular file (a link, FIFO or device is not opened through). It reads too, from any place
+// (every write still goes to the end), so that what the file ends with can be checked first.
 std::FILE* open_for_appending(const std::string& path, std::string& error);
+
+// Cuts the last `bytes` bytes off an open file (one open_for_appending opened, say). False
+// with the reason, naming `path`.
+bool cut_file_end(std::FILE* file, uint64_t bytes, const std::string& path, std::string& error);
 
 // A new, empty file at `path`: whatever stands there (a file or a link) is removed first, not
 // followed, and the file is created exclusively, so a link planted in between is refused.

@@ -8,8 +8,10 @@
 #include "host/results/tally.h"
 
 // Appends the game's line and flushes it, making the file's folder when it is missing: an
-// interrupted run keeps every game it finished. Only a regular file is appended to (a link
-// planted at the path is not followed). False with a message for a person.
+// interrupted run keeps every game it finished. A last line left without its end by a run
+// stopped while it wrote is mended first: ended when it is a whole result, else cut off (and
+// said so on standard error). Only a regular file is appended to (a link planted at the
+// path is not followed). False with a message for a person.
 bool append_result_line(const std::string& path, const GameResult& game, std::string& error);
 
 // Reads the file at `path` into the tally line by line, holding at most one line: a file

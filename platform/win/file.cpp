@@ -87,9 +87,10 @@ struct Opening {
 constexpr Opening for_reading{GENERIC_READ, OPEN_EXISTING,
                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, _O_RDONLY,
                               "rb"};
-constexpr Opening for_appending{FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, _O_APPEND,
-                                "ab"};
+// Write access (not only appending) lets the end be cut; the stream still writes at the end.
+constexpr Opening for_appending{
+    GENERIC_READ | FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, OPEN_ALWAYS,
+    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, _O_APPEND, "a+b"};
 constexpr Opening for_creating{GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, 0, "wb"};
 
@@ -178,6 +179,17 @@ std::FILE* open_regular_file_in(const std::string& folder, const std::string& na
 
 std::FILE* open_for_appending(const std::string& path, std::string& error) {
     return open_path(path, for_appending, error);
+}
+
+bool cut_file_end(std::FILE* file, uint64_t bytes, const std::string& path, std::string& error) {
+    const int fd = _fileno(file);
+    const __int64 size = std::fflush(file) == 0 ? _filelengthi64(fd) : -1;
+    if (size < 0 || bytes > static_cast<uint64_t>(size) ||
+        _chsize_s(fd, size - static_cast<__int64>(bytes)) != 0) {
+        error = path_error(path, "cannot be cut short");
+        return false;
+    }
+    return true;
 }
 
 std::FILE* create_fresh_file(const std::string& path, std::string& error) {
