@@ -15,7 +15,7 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/
 
 set(CPACK_PACKAGE_NAME tamo-agent)
 set(CPACK_PACKAGE_VENDOR "tamo_agent")
-set(TAMO_PACKAGE_CONTACT "tamo_agent developers <tamo-agent@localhost>"
+set(TAMO_PACKAGE_CONTACT "tamo_agent developers <bots@tamo-agent.dev>"
     CACHE STRING "the packages' maintainer, as Debian wants it: NAME <EMAIL>")
 set(CPACK_PACKAGE_CONTACT "${TAMO_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
