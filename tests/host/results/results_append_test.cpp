@@ -92,7 +92,8 @@ TEST_F(ResultsAppend, ALineCutShortIsMendedBeforeTheNextGame) {
         // Read back, every line is a game: nothing refused, the new game counted.
         Tally tally;
         read_results_file(path.string(), tally);
-        EXPECT_EQ(tally.problem_count, 0) << c.name << ": " << testing::PrintToString(tally.problems);
+        EXPECT_EQ(tally.problem_count, 0)
+            << c.name << ": " << testing::PrintToString(tally.problems);
         EXPECT_TRUE(tally_holds(tally, GameDeal{500, 300, 50}, {"new", "old"})) << c.name;
     }
 }
