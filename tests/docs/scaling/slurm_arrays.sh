@@ -71,8 +71,15 @@ EOF
 export SLURM_CONF="$cluster/slurm.conf"
 
 daemons=()
+jobs_submitted=()
+no_jobs_left() { [ -z "$(squeue -h 2>/dev/null)" ]; }
 stop_daemons() {
   local pid
+  # A test that failed half-way leaves its tasks running: ended first, while slurmd can.
+  if [ ${#jobs_submitted[@]} -gt 0 ]; then
+    scancel "${jobs_submitted[@]}" 2>/dev/null || true
+    wait_until 15 no_jobs_left || true
+  fi
   for pid in "${daemons[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${daemons[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
@@ -120,6 +127,7 @@ series_job=$(cd "$work/series" &&
     NAME1=old SHARD_SEEDS=6 sbatch --parsable --array=0-1 --cpus-per-task=1 \
     "$source_dir/docs/scaling/series.sbatch")
 series_job="${series_job%%;*}"
+jobs_submitted+=("$series_job")
 
 # The tournament: three agents round robin, two tasks of one seed a pairing each.
 mkdir -p "$work/pool"
@@ -129,6 +137,7 @@ pool_job=$(cd "$work/pool" &&
   AGENTS="$pool_agents" SHARD_SEEDS=1 MATCH_OPTIONS="--ticks 300 --turn-ms 2000" \
     sbatch --parsable --array=0-1 --cpus-per-task=1 "$source_dir/docs/scaling/tournament.sbatch")
 pool_job="${pool_job%%;*}"
+jobs_submitted+=("$pool_job")
 echo "submitted: series $series_job, tournament $pool_job"
 
 # The series' first task, requeued once a few of its games are in.
@@ -143,7 +152,18 @@ wait_until 60 some_games_in || {
 scontrol requeue "${series_job}_0"
 # Once its processes are gone, its last line is cut as a kill in mid-write leaves it.
 task_state() { squeue -h -j "${series_job}_0" -o %T 2>/dev/null; }
-task_stopped() { [ "$(task_state)" = PENDING ] && ! pgrep -f "$first" >/dev/null; }
+# Whether a process whose command line holds TEXT runs (read from /proc: procps may be missing).
+running() {
+  local cmdline words
+  for cmdline in /proc/[0-9]*/cmdline; do
+    mapfile -d '' words <"$cmdline" 2>/dev/null || continue
+    [[ "${words[*]}" == *"$1"* ]] && return 0
+  done
+  return 1
+}
+task_stopped() {
+  [ "$(task_state)" = PENDING ] && ! running "$TMPDIR/tamo-series-$series_job-1"
+}
 wait_until 30 task_stopped || {
   show_logs
   echo "FAILED: the requeued task did not stop (state $(task_state))"
