@@ -14,12 +14,7 @@ work="$4"
 need_commands dpkg dpkg-deb dpkg-query
 need_root "dpkg -i"
 
-packages=("$package_dir"/*.deb)
-[ ${#packages[@]} -eq 1 ] && [ -f "${packages[0]}" ] || {
-  echo "expected one package in $package_dir, found: ${packages[*]}"
-  exit 1
-}
-deb="${packages[0]}"
+deb=$(the_package "$package_dir" deb)
 name=$(dpkg-deb -f "$deb" Package)
 if dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q ' installed$'; then
   cannot_run "$name is installed on this machine already; this test would remove it"
@@ -34,7 +29,7 @@ rm -rf "$work"
 mkdir -p "$work"
 installed=0
 remove_package() {
-  [ "$installed" = 1 ] && dpkg --purge "$name" >/dev/null 2>&1 || true
+  if [ "$installed" = 1 ]; then dpkg --purge "$name" >/dev/null 2>&1 || true; fi
 }
 trap remove_package EXIT
 # dpkg waits for nobody: another dpkg or apt at work holds its lock for a while.
@@ -43,11 +38,11 @@ for attempt in $(seq 60); do
     installed=1
     break
   fi
-  grep -q "lock" "$work/dpkg.log" && [ "$attempt" -lt 60 ] || {
+  if ! grep -q "lock" "$work/dpkg.log" || [ "$attempt" -eq 60 ]; then
     cat "$work/dpkg.log"
     echo "FAILED: dpkg -i $deb"
     exit 1
-  }
+  fi
   sleep 1
 done
 
@@ -70,10 +65,10 @@ for expected in '"agent":"/usr/lib/tamo_agent/homing/tamo_agent"' \
   }
 done
 hash() { grep -o '"replay_hash":"[0-9a-f]*"' "$1"; }
-[ -n "$(hash installed.json)" ] && [ "$(hash installed.json)" = "$(hash built.json)" ] || {
+if [ -z "$(hash installed.json)" ] || [ "$(hash installed.json)" != "$(hash built.json)" ]; then
   echo "FAILED: installed $(hash installed.json), built $(hash built.json)"
   exit 1
-}
+fi
 tamo_view match/replay.jsonl -o viewed.html >/dev/null
 [ -s viewed.html ] || {
   echo "FAILED: tamo_view wrote no page"

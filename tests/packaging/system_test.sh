@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the tests that run the installed programs with real system tools share (sourced, not
 # run): how a missing tool or daemon is reported, the package unpacked, a free port, waiting
 # with a deadline, and the tally of results files compared with one run's.
@@ -27,14 +28,21 @@ need_root() {
   [ "$(id -u)" -eq 0 ] || cannot_run "$1 needs root"
 }
 
-# The one Debian package in PACKAGE_DIR, unpacked into DIR as dpkg would install it under /.
-unpack_package() {
-  local packages=("$1"/*.deb)
+# The path of the one package ending in .EXTENSION (deb, zip) in PACKAGE_DIR.
+the_package() {
+  local packages=("$1"/*."$2")
   if [ ${#packages[@]} -ne 1 ] || [ ! -f "${packages[0]}" ]; then
-    echo "expected one package in $1, found: ${packages[*]}"
-    exit 1
+    echo "expected one .$2 package in $1, found: ${packages[*]}" >&2
+    return 1
   fi
-  dpkg-deb -x "${packages[0]}" "$2"
+  echo "${packages[0]}"
+}
+
+# The Debian package in PACKAGE_DIR, unpacked into DIR as dpkg would install it under /.
+unpack_package() {
+  local deb
+  deb=$(the_package "$1" deb)
+  dpkg-deb -x "$deb" "$2"
 }
 
 # A TCP port on 127.0.0.1 that nothing listens on now.

@@ -9,30 +9,20 @@ cmake="$1"
 package_dir="$2"
 build_bin="$3"
 work="$4"
-if ! command -v wine >/dev/null; then
-  [ "${CI:-}" = true ] && {
-    echo "FAILED: wine is not installed (CI=true: nothing may be skipped)"
-    exit 1
-  }
-  echo "skipped: wine is not installed (scripts/install-deps)"
-  exit 77
-fi
+. "$(dirname "$0")/system_test.sh"
+need_commands wine winepath
 
-zips=("$package_dir"/*.zip)
-[ ${#zips[@]} -eq 1 ] && [ -f "${zips[0]}" ] || {
-  echo "expected one ZIP in $package_dir, found: ${zips[*]}"
-  exit 1
-}
+zip=$(the_package "$package_dir" zip)
 rm -rf "$work"
 mkdir -p "$work/unpacked"
 work="$(cd "$work" && pwd)"
-(cd "$work/unpacked" && "$cmake" -E tar xf "${zips[0]}")
+(cd "$work/unpacked" && "$cmake" -E tar xf "$zip")
 top=("$work"/unpacked/*)
-[ ${#top[@]} -eq 1 ] && [ -f "${top[0]}/bin/tamo_match.exe" ] || {
+if [ ${#top[@]} -ne 1 ] || [ ! -f "${top[0]}/bin/tamo_match.exe" ]; then
   (cd "$work/unpacked" && find . | head -n 30)
   echo "FAILED: the ZIP holds no bin/tamo_match.exe in one top folder"
   exit 1
-}
+fi
 for edition in homing chase; do
   [ -f "${top[0]}/lib/tamo_agent/$edition/tamo_agent.exe" ] || {
     echo "FAILED: the ZIP holds no lib/tamo_agent/$edition/tamo_agent.exe"
@@ -53,10 +43,10 @@ for expected in 'lib\\tamo_agent\\homing\\tamo_agent.exe"' 'lib\\tamo_agent\\cha
   }
 done
 hash() { grep -o '"replay_hash":"[0-9a-f]*"' "$1"; }
-[ -n "$(hash unpacked.json)" ] && [ "$(hash unpacked.json)" = "$(hash built.json)" ] || {
+if [ -z "$(hash unpacked.json)" ] || [ "$(hash unpacked.json)" != "$(hash built.json)" ]; then
   echo "FAILED: unpacked $(hash unpacked.json), built $(hash built.json)"
   exit 1
-}
-echo "unpacked $(basename "${zips[0]}"): played from PATH under Wine with $(hash unpacked.json)"
+fi
+echo "unpacked $(basename "$zip"): played from PATH under Wine with $(hash unpacked.json)"
 cd /
 rm -rf "$work"

@@ -86,6 +86,7 @@ echo "sshd up on 127.0.0.1:$port, logins as $user"
 # On the workers each shard plays in a folder parallel makes for it (--workdir ...), under
 # the login's home, and removes once its results are back. The results' folder has a name of
 # this test's own, so that one left in the home (a shard run there) is seen.
+# shellcheck disable=SC2016 # $HOME is the worker's
 remote_home="$($ssh_cmd worker-a 'echo $HOME')"
 remote_tmp="$remote_home/.parallel/tmp"
 before_remote=$(ls -A "$remote_tmp" 2>/dev/null || true)
