@@ -27,7 +27,9 @@ bool read_regular_file(const std::string& path, uint64_t max_bytes, std::string&
                        std::string& error);
 
 // A file opened for appending, created when missing; refused unless what stands at `path` is
-// a regular file (a link, FIFO or device is not opened through).
+// a regular file (a link, FIFO or device is not opened through). It reads too, from any place
+// (every write still goes to the end), so that what the file ends with can be checked first;
+// it is unbuffered, so that a write that fails part way leaves nothing to be written later.
 std::FILE* open_for_appending(const std::string& path, std::string& error);
 
 // The length in bytes of a file open for appending, and the file cut back to `length` (an

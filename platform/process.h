@@ -2,6 +2,8 @@
 // command line our own process was given is platform/arguments.h's.)
 #pragma once
 
+#include <string>
+
 #include "platform/result.h"
 
 namespace platform {
@@ -18,6 +20,11 @@ constexpr const char* executable_suffix = "";
 void write_error_line(const char* utf8, const char* gbk);
 
 int current_process_id();
+
+// The program file our process runs, as the system knows it (Linux: /proc/self/exe; Windows:
+// GetModuleFileNameW), in UTF-8. Unlike argv[0] it is a whole path however the program was
+// started: from PATH, through a link, from another folder. Empty when the system cannot say.
+std::string own_program_file();
 
 // Windows: standard input and output carry raw bytes, without line-end translation (Linux
 // never translates).

@@ -17,7 +17,6 @@
 #include "host/run/position_book.h"
 #include "host/run/tally_command.h"
 #include "platform/arguments.h"
-#include "platform/path.h"
 #include "platform/process.h"
 #include "text/terminal_text.h"
 
@@ -47,9 +46,11 @@ int utf8_main(int argc, char** argv) {
     if (!request.save_positions.empty())
         return save_positions_command(request.save_positions,
                                       request.every > 0 ? request.every : 100);
-    const std::string programs_dir =
-        platform::path_to_utf8(platform::path_from_utf8(argv[0]).parent_path());
-    if (!complete_run(request, programs_dir, problem))
+    // Our editions are found from where this program lies, not from the name it was started
+    // by: from PATH, argv[0] has no folder.
+    std::string program = platform::own_program_file();
+    if (program.empty()) program = argv[0];
+    if (!complete_run(request, editions_folder(program), problem))
         return report_command_line(match_command_line, Parsed::bad, problem);
     // A position that cannot be rebuilt is a bad argument too, said without the usage.
     if (!load_run_positions(request, problem)) {

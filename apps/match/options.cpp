@@ -65,9 +65,11 @@ const CommandOption options_table[] = {
      [](void* o, const char* v) {
          return parse_connect_ms(v, as_options(o).run.match.connect_ms);
      }},
-    {"--agent0", "PATH", "the agent under test (default: the homing edition beside tamo_match)",
+    {"--agent0", "PATH",
+     "the agent under test (default: our homing edition, beside tamo_match in a build or\n"
+     "where it is installed)",
      [](void* o, const char* v) { return *(as_options(o).run.match.agents[0] = v).c_str() != 0; }},
-    {"--agent1", "PATH", "its opponent (default: the chase edition beside tamo_match)",
+    {"--agent1", "PATH", "its opponent (default: our chase edition)",
      [](void* o, const char* v) { return *(as_options(o).run.match.agents[1] = v).c_str() != 0; }},
     {"--name0", "TEXT",
      "agent0's label in the summary, the table and the results (default: its path); UTF-8\n"
@@ -103,7 +105,7 @@ const CommandOption options_table[] = {
     {"--edition0", "E",
      "homing|chase|none: the edition whose commands agent0 must send; the host recomputes each\n"
      "answered tick and reports every tick that differs, a fault of the game. By default our\n"
-     "editions' builds beside tamo_match are checked and other agents are not",
+     "editions' programs (beside tamo_match or installed) are checked and other agents are not",
      [](void* o, const char* v) { return take_edition(as_options(o), 0, v); }},
     {"--edition1", "E", "the same for agent1",
      [](void* o, const char* v) { return take_edition(as_options(o), 1, v); }},
@@ -202,9 +204,10 @@ const CommandOption options_table[] = {
 
 const CommandLine match_command_line{
     "tamo_match", "",
-    "Plays agent0 (seat 0) against agent1 (seat 1): by default the homing edition against the\n"
-    "chase edition built beside tamo_match, and prints the summary. Writes replay.jsonl,\n"
-    "replay.html and each agent's states, commands and standard error into DIR.",
+    "Plays agent0 (seat 0) against agent1 (seat 1): by default our homing edition against our\n"
+    "chase edition, beside tamo_match in a build or where it is installed, and prints the\n"
+    "summary. Writes replay.jsonl, replay.html and each agent's states, commands and standard\n"
+    "error into DIR.",
     options_table, static_cast<int>(std::size(options_table))};
 
 Parsed read_match_command_line(int argc, char** argv, RunRequest& request, std::string& problem) {

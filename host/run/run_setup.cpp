@@ -20,13 +20,13 @@ int processor_count() {
 }
 
 // A series' two agents: the defaults, the editions our builds play, and the labels.
-void complete_series(RunRequest& request, const std::string& programs_dir) {
+void complete_series(RunRequest& request, const std::string& editions_dir) {
     RunSettings& run = request.run;
     for (int seat = 0; seat < seat_count; ++seat) {
         if (run.match.agents[seat].empty())
             run.match.agents[seat] =
-                default_agent(programs_dir, seat == 0 ? Edition::homing : Edition::chase);
-        const std::optional<Edition> built = built_edition(programs_dir, run.match.agents[seat]);
+                default_agent(editions_dir, seat == 0 ? Edition::homing : Edition::chase);
+        const std::optional<Edition> built = built_edition(editions_dir, run.match.agents[seat]);
         // An edition named outright wins over the program's place.
         if (!request.edition_given[seat]) run.match.editions[seat] = built;
         EventAgent agent{request.names[seat],
@@ -53,7 +53,7 @@ bool split_pair(const std::string& text, std::string& label, std::string& value)
     return true;
 }
 
-bool add_tournament_agents(RunRequest& request, const std::string& programs_dir,
+bool add_tournament_agents(RunRequest& request, const std::string& editions_dir,
                            std::string& problem) {
     RunSettings& run = request.run;
     for (const std::string& spec : request.agents) {
@@ -68,7 +68,7 @@ bool add_tournament_agents(RunRequest& request, const std::string& programs_dir,
                 return false;
             }
         }
-        agent.edition = built_edition(programs_dir, agent.path);
+        agent.edition = built_edition(editions_dir, agent.path);
         run.agents.push_back(agent);
     }
     if (run.agents.size() < 2) {
@@ -98,7 +98,7 @@ bool set_tournament_editions(RunRequest& request, std::string& problem) {
 }
 
 // A tournament's agents from --agent and --edition.
-bool complete_tournament(RunRequest& request, const std::string& programs_dir,
+bool complete_tournament(RunRequest& request, const std::string& editions_dir,
                          std::string& problem) {
     const RunSettings& run = request.run;
     if (!run.match.agents[0].empty() || !run.match.agents[1].empty() || !request.names[0].empty() ||
@@ -110,7 +110,7 @@ bool complete_tournament(RunRequest& request, const std::string& programs_dir,
         problem = "--sprt tests one pairing: a tournament reports ratings instead";
         return false;
     }
-    return add_tournament_agents(request, programs_dir, problem) &&
+    return add_tournament_agents(request, editions_dir, problem) &&
            set_tournament_editions(request, problem);
 }
 
@@ -164,33 +164,46 @@ RunRequest default_run_request() {
     return request;
 }
 
-std::string default_agent(const std::string& programs_dir, Edition edition) {
-    return platform::path_to_utf8(platform::path_from_utf8(programs_dir) / edition_name(edition) /
+std::string editions_folder(const std::string& program_file) {
+    const fs::path beside = platform::path_from_utf8(program_file).parent_path();
+    const fs::path installed = beside / platform::path_from_utf8(TAMO_INSTALLED_EDITIONS);
+    for (const fs::path& folder : {beside, installed}) {
+        std::error_code failed;
+        if (fs::exists(platform::path_from_utf8(
+                           default_agent(platform::path_to_utf8(folder), Edition::homing)),
+                       failed))
+            return platform::path_to_utf8(folder.lexically_normal());
+    }
+    return platform::path_to_utf8(beside);
+}
+
+std::string default_agent(const std::string& editions_dir, Edition edition) {
+    return platform::path_to_utf8(platform::path_from_utf8(editions_dir) / edition_name(edition) /
                                   (std::string("tamo_agent") + platform::executable_suffix));
 }
 
-std::optional<Edition> built_edition(const std::string& programs_dir, const std::string& agent) {
+std::optional<Edition> built_edition(const std::string& editions_dir, const std::string& agent) {
     for (int32_t e = 0; e < edition_count; ++e) {
         const Edition edition = static_cast<Edition>(e);
         std::error_code failed;
         if (fs::equivalent(platform::path_from_utf8(agent),
-                           platform::path_from_utf8(default_agent(programs_dir, edition)), failed))
+                           platform::path_from_utf8(default_agent(editions_dir, edition)), failed))
             return edition;
     }
     return std::nullopt;
 }
 
-bool complete_run(RunRequest& request, const std::string& programs_dir, std::string& problem) {
+bool complete_run(RunRequest& request, const std::string& editions_dir, std::string& problem) {
     if (request.attach_seat >= 0 && !attach_seat(request, problem)) return false;
     if (!positions_fit(request, problem)) return false;
-    if (request.tournament) return complete_tournament(request, programs_dir, problem);
+    if (request.tournament) return complete_tournament(request, editions_dir, problem);
     if (!request.agents.empty() || !request.editions.empty()) {
         problem =
             "--agent and --edition name a tournament's agents: add --tournament "
             "gauntlet|round-robin";
         return false;
     }
-    complete_series(request, programs_dir);
+    complete_series(request, editions_dir);
     return true;
 }
 

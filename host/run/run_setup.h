@@ -1,7 +1,7 @@
 // A run set up from what its command line asked: the agents completed by the run's rules
-// (our editions beside tamo_match by default, each build's edition found by where it lies,
-// the labels), and whether agents run in a sandbox. Kept apart from the option table, so
-// that the rules are tested without starting a process.
+// (our editions by default, beside tamo_match in a build or where it is installed, each
+// build's edition found by where it lies, the labels), and whether agents run in a sandbox.
+// Kept apart from the option table, so that the rules are tested without starting a process.
 #pragma once
 
 #include <optional>
@@ -38,18 +38,24 @@ struct RunRequest {
 // The run's defaults before the command line: a game in "tamo-match", one job a processor.
 RunRequest default_run_request();
 
-// Our agents are built beside tamo_match, in `programs_dir`: homing/tamo_agent and
-// chase/tamo_agent (with the platform's suffix).
-std::string default_agent(const std::string& programs_dir, Edition edition);
+// The folder that holds our editions for the tamo_match at `program_file`: its own folder in
+// a build (bin/homing/tamo_agent beside bin/tamo_match), else where an installation puts
+// them (bin/../lib/tamo_agent/homing/tamo_agent), else its own folder again, for the message
+// that names what is missing.
+std::string editions_folder(const std::string& program_file);
 
-// The edition an agent program runs when it is one of our builds beside tamo_match.
-std::optional<Edition> built_edition(const std::string& programs_dir, const std::string& agent);
+// Our agents in `editions_dir`: homing/tamo_agent and chase/tamo_agent (with the platform's
+// suffix).
+std::string default_agent(const std::string& editions_dir, Edition edition);
+
+// The edition an agent program runs when it is one of our builds in `editions_dir`.
+std::optional<Edition> built_edition(const std::string& editions_dir, const std::string& agent);
 
 // Completes the run's agents from the request: a series' two (the defaults, their editions,
 // their labels: a given name, else an edition's name for our builds, else the path; the same
 // label twice is told apart) or a tournament's. False with a problem for a person when the
 // request cannot be played.
-bool complete_run(RunRequest& request, const std::string& programs_dir, std::string& problem);
+bool complete_run(RunRequest& request, const std::string& editions_dir, std::string& problem);
 
 // Rebuilds the recorded positions the run plays from (--from, --positions) and sets the
 // games they make. False with the problem, which names the replay or the book's line.

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int no_follow = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
 constexpr int read_flags = O_RDONLY | O_NONBLOCK | no_follow;
-constexpr int append_flags = O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | no_follow;
+constexpr int append_flags = O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | no_follow;
 constexpr int create_flags = O_WRONLY | O_CREAT | O_EXCL | no_follow;
 constexpr mode_t file_mode = 0644;  // less the umask
 
@@ -116,7 +116,9 @@ std::FILE* open_regular_file_in(const std::string& folder, const std::string& na
 
 std::FILE* open_for_appending(const std::string& path, std::string& error) {
     if (!usable_path(path, error)) return nullptr;
-    return open_at(AT_FDCWD, path.c_str(), append_flags, "ab", path, error);
+    std::FILE* file = open_at(AT_FDCWD, path.c_str(), append_flags, "a+b", path, error);
+    if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
+    return file;
 }
 
 bool file_length(std::FILE* file, uint64_t& length, std::string& error) {

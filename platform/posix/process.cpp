@@ -36,6 +36,21 @@ int current_process_id() {
     return static_cast<int>(getpid());
 }
 
+std::string own_program_file() {
+    // readlink neither ends the name nor says it was cut: a name that fills the buffer may
+    // be longer, so try again with room to spare.
+    for (size_t size = 256; size <= (1u << 20); size *= 4) {
+        std::string name(size, '\0');
+        const ssize_t got = readlink("/proc/self/exe", name.data(), size);
+        if (got < 0) return {};
+        if (static_cast<size_t>(got) < size) {
+            name.resize(static_cast<size_t>(got));
+            return name;
+        }
+    }
+    return {};
+}
+
 void use_binary_standard_streams() {}
 
 bool standard_output_is_terminal() {

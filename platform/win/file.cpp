@@ -88,10 +88,11 @@ struct Opening {
 constexpr Opening for_reading{GENERIC_READ, OPEN_EXISTING,
                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, _O_RDONLY,
                               "rb"};
-// Writing too, beside appending: an append that failed part way is cut back (cut_file).
-constexpr Opening for_appending{FILE_APPEND_DATA | FILE_WRITE_DATA | FILE_READ_ATTRIBUTES,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                                _O_APPEND, "ab"};
+// Reading, and writing beside appending: what the file ends with is checked, and an end
+// left cut or an append that failed part way is cut back (cut_file).
+constexpr Opening for_appending{
+    GENERIC_READ | FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, OPEN_ALWAYS,
+    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, _O_APPEND, "a+b"};
 constexpr Opening for_creating{GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, 0, "wb"};
 
@@ -179,7 +180,9 @@ std::FILE* open_regular_file_in(const std::string& folder, const std::string& na
 }
 
 std::FILE* open_for_appending(const std::string& path, std::string& error) {
-    return open_path(path, for_appending, error);
+    std::FILE* file = open_path(path, for_appending, error);
+    if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
+    return file;
 }
 
 bool file_length(std::FILE* file, uint64_t& length, std::string& error) {

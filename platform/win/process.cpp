@@ -26,6 +26,20 @@ int current_process_id() {
     return static_cast<int>(GetCurrentProcessId());
 }
 
+std::string own_program_file() {
+    // A name that fills the buffer was cut short: try again with room to spare.
+    for (DWORD size = 260; size <= 32768 * 2; size *= 2) {
+        std::wstring name(size, L'\0');
+        const DWORD got = GetModuleFileNameW(nullptr, name.data(), size);
+        if (got == 0) return {};
+        if (got < size) {
+            name.resize(got);
+            return narrow(name);
+        }
+    }
+    return {};
+}
+
 void use_binary_standard_streams() {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);

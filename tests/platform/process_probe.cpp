@@ -12,6 +12,7 @@
 //   spawn N            starts N staying copies of itself, tells "started K" on standard
 //                      error (how many started), then stays
 //   allocate BYTES     tells "allocated" or "not allocated" on standard error, then ends
+//   own-file           prints the program file the system says it runs, then ends
 // A seat's agent gets one argument: the words of a mode may also come as one argument,
 // separated by spaces.
 #include <cstdio>
@@ -194,6 +195,7 @@ int main(int argc, char** argv) {
         return connect_and_echo(words[1].c_str(), words[2].c_str(), words[3].c_str());
     if (n == 2 && mode == "spawn") return spawn(std::atol(words[1].c_str()));
     if (n == 2 && mode == "allocate") return allocate(words[1].c_str());
+    if (n == 1 && mode == "own-file") return std::puts(platform::own_program_file().c_str()) < 0;
     if (n == 1 && mode == "stay") {
         stay();
         return 0;

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -217,5 +219,48 @@ TEST(Process, AdoptedDescendantsEndWithAllChildren) {
     prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 #endif
+
+// A program knows its own file however it was started: by the name the tests give the probe
+// (relative to their folder on Windows) or, on Linux, through a link in another folder. The
+// answer is the file itself as a whole path, never the name that started it.
+TEST(Process, AProgramKnowsItsOwnFileHoweverStarted) {
+    namespace fs = std::filesystem;
+    const fs::path self = fs::path(platform::own_program_file());
+    EXPECT_TRUE(self.is_absolute()) << self;
+    EXPECT_EQ(self.stem(), "platform_tests");
+
+    const std::string id = std::to_string(platform::current_process_id());
+    std::vector<std::string> names = {TAMO_PROCESS_PROBE};
+#ifndef _WIN32
+    const std::string link = "own_file_link_" + id;
+    fs::remove(link);
+    fs::create_symlink(fs::absolute(TAMO_PROCESS_PROBE), link);
+    names.push_back(link);
+#endif
+    for (const std::string& name : names) {
+        const std::string told = "own_file_" + id;
+        const char* args[] = {"own-file"};
+        platform::Process* probe = nullptr;
+        ASSERT_EQ(
+            platform::start_process(name.c_str(), args, 1, nullptr, told.c_str(), nullptr, probe),
+            platform::Result::ok)
+            << name;
+        int code = -1;
+        EXPECT_EQ(platform::wait_process(probe, 20000, code), platform::Result::ok);
+        platform::kill_process(probe);
+        EXPECT_EQ(code, 0);
+        std::string file = read_text(told);
+        std::remove(told.c_str());
+        while (!file.empty() && (file.back() == '\n' || file.back() == '\r')) file.pop_back();
+        const fs::path got = fs::path(file);
+        EXPECT_TRUE(got.is_absolute()) << name << " told " << file;
+        std::error_code failed;
+        EXPECT_TRUE(fs::equivalent(got, TAMO_PROCESS_PROBE, failed)) << name << " told " << file;
+        EXPECT_EQ(got.stem(), "process_probe") << name;
+    }
+#ifndef _WIN32
+    fs::remove(link);
+#endif
+}
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "apps/match/options.h"
+#include "platform/process.h"
 
 namespace fs = std::filesystem;
 
@@ -172,6 +173,37 @@ TEST_F(RunRules, RefusesWhatItCannotPlay) {
         EXPECT_FALSE(got.parsed == Parsed::ok && got.complete) << testing::PrintToString(c.words);
         EXPECT_NE(got.problem.find(c.problem), std::string::npos)
             << testing::PrintToString(c.words) << ": " << got.problem;
+    }
+}
+
+// Our editions for a tamo_match at bin/tamo_match: beside it in a build, else where an
+// installation puts them, seen from bin/; beside it when neither holds them, so that the
+// message names the build's place. The fixture's folder holds the layouts.
+TEST_F(RunRules, EditionsBesideTheProgramElseWhereInstalled) {
+    const struct {
+        std::vector<std::string> agents;  // files made under the layout's folder
+        const char* editions;             // the folder found, under the layout's folder
+    } cases[] = {
+        {{"bin/homing/tamo_agent", "bin/chase/tamo_agent"}, "bin"},
+        {{"lib/tamo_agent/homing/tamo_agent", "lib/tamo_agent/chase/tamo_agent"}, "lib/tamo_agent"},
+        {{"bin/homing/tamo_agent", "lib/tamo_agent/homing/tamo_agent"}, "bin"},
+        {{}, "bin"},
+    };
+    int layout = 0;
+    for (const auto& c : cases) {
+        const fs::path root = fs::path(programs) / ("layout-" + std::to_string(layout++));
+        fs::create_directories(root / "bin");
+        std::ofstream(root / "bin" / (std::string("tamo_match") + platform::executable_suffix))
+            << "host";
+        for (std::string agent : c.agents) {
+            agent += platform::executable_suffix;
+            fs::create_directories((root / agent).parent_path());
+            std::ofstream(root / agent) << "agent";
+        }
+        const std::string program =
+            (root / "bin" / (std::string("tamo_match") + platform::executable_suffix)).string();
+        EXPECT_EQ(fs::path(editions_folder(program)), (root / c.editions).lexically_normal())
+            << testing::PrintToString(c.agents);
     }
 }
 

@@ -1,0 +1,89 @@
+# shellcheck shell=bash
+# What the tests that run the installed programs with real system tools share (sourced, not
+# run): how a missing tool or daemon is reported, the package unpacked, a free port, waiting
+# with a deadline, and the tally of results files compared with one run's.
+
+# The daemons and dpkg's helpers live in sbin, which a person's PATH may lack.
+PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin"
+
+# A tool or daemon that cannot start: under CI=true the test fails; elsewhere it is skipped
+# (ctest reads exit 77 as skipped) with the reason.
+cannot_run() {
+  if [ "${CI:-}" = true ]; then
+    echo "FAILED: $1 (CI=true: nothing may be skipped)"
+    exit 1
+  fi
+  echo "skipped: $1"
+  exit 77
+}
+
+need_commands() {
+  local command
+  for command in "$@"; do
+    command -v "$command" >/dev/null || cannot_run "$command is not installed (scripts/install-deps)"
+  done
+}
+
+need_root() {
+  [ "$(id -u)" -eq 0 ] || cannot_run "$1 needs root"
+}
+
+# The path of the one package ending in .EXTENSION (deb, zip) in PACKAGE_DIR.
+the_package() {
+  local packages=("$1"/*."$2")
+  if [ ${#packages[@]} -ne 1 ] || [ ! -f "${packages[0]}" ]; then
+    echo "expected one .$2 package in $1, found: ${packages[*]}" >&2
+    return 1
+  fi
+  echo "${packages[0]}"
+}
+
+# The Debian package in PACKAGE_DIR, unpacked into DIR as dpkg would install it under /.
+unpack_package() {
+  local deb
+  deb=$(the_package "$1" deb)
+  dpkg-deb -x "$deb" "$2"
+}
+
+# A TCP port on 127.0.0.1 that nothing listens on now.
+free_port() {
+  local port
+  for _ in $(seq 100); do
+    port=$((20000 + RANDOM % 40000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      echo "$port"
+      return 0
+    fi
+  done
+  echo "no free port found" >&2
+  return 1
+}
+
+# Runs COMMAND... every 0.2 s until it succeeds; false once SECONDS have passed.
+wait_until() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.2
+  done
+}
+
+# The tally of FILES... as JSON equals the tally of WHOLE, one run's results: the same games,
+# table and statistics. Think times are the machines' timing, not the games', and only a tally
+# of several files checks its shards: both are left out. NAME says which in the messages.
+same_tally() {
+  local name="$1" match="$2" whole="$3"
+  shift 3
+  local shards whole_tally
+  untimed() { sed -E -e 's/,"think_time":(null|\{[^}]*\}|\[[^]]*\])//g' -e 's/,"shards":.*$/}/'; }
+  shards=$("$match" --tally "$@" --json | untimed)
+  whole_tally=$("$match" --tally "$whole" --json | untimed)
+  if [ "$shards" != "$whole_tally" ]; then
+    echo "$name: the shards tally differently from one run"
+    echo "one run:    $whole_tally"
+    echo "the shards: $shards"
+    return 1
+  fi
+  echo "$name: the shards tally as one run"
+}
