@@ -38,6 +38,7 @@ fs::path fresh_file(const char* name, const std::string& text) {
     return path;
 }
 
+#ifndef _WIN32
 GameResult game(uint64_t seed) {
     GameResult g{};
     g.seed = seed;
@@ -50,7 +51,6 @@ GameResult game(uint64_t seed) {
     return g;
 }
 
-#ifndef _WIN32
 // Files written by this process may grow to `bytes` and no further while it lives.
 class FileSizeLimit {
   public:
