@@ -84,6 +84,21 @@ bool receive(platform::Pipe* pipe, void* buffer, int size) {
     return platform::read_exact(pipe, buffer, size, count) == platform::Result::ok;
 }
 
+// Waits for `size` bytes as an agent should: looking at its control block every 20 ms, and
+// false once it says end, so that the game does not wait out the host's grace period.
+bool receive_until_end(platform::Pipe* pipe, platform::SharedBlock* block, void* buffer, int size) {
+    int got = 0;
+    while (platform::block_bytes(block)[0] != 'E') {
+        int count = 0;
+        const platform::Result read =
+            platform::read_exact(pipe, static_cast<char*>(buffer) + got, size - got, count, 20);
+        got += count;
+        if (read == platform::Result::ok) return true;
+        if (read != platform::Result::timeout) return false;
+    }
+    return false;
+}
+
 void register_team(platform::Pipe* pipe, const char* team_name = "Fyteam") {
     send(pipe, greeting_bytes, sizeof greeting_bytes);
     RegistrationRecord record;
@@ -354,11 +369,18 @@ int main(int argc, char** argv) {
     if (mode == naps) {
         // With turns of 60 ms or less every tenth answer misses its deadline; with longer
         // turns the nap costs nothing, and the play is the edition's.
+        // It ends on the end signal, as an agent should, so that a game does not wait out
+        // the host's grace period.
+        const std::string own = std::string(argv[1]).substr(0, std::string(argv[1]).find('-'));
+        platform::SharedBlock* block = nullptr;
+        if (platform::open_shared_block(own.c_str(), control_block_size, block) !=
+            platform::Result::ok)
+            return 1;
         TurnMemory memory = fresh_turn_memory();
         for (int states = 1;; ++states) {
             send(pipe, &state_request_byte, 1);
             WorldState state;
-            if (!receive(pipe, &state, sizeof state)) return 0;
+            if (!receive_until_end(pipe, block, &state, sizeof state)) return 0;
             CommandRecord command;
             if (!take_turn(state, memory, chase::decide, command)) continue;
             if (states % 10 == 0) platform::sleep_ms(60);
