@@ -53,7 +53,9 @@ enum Mode {
     // circle and a text at each of the others; at tick 3 also a malformed drawing line, one
     // for a tick not sent yet and a line of plain text.
     thinks_and_draws,
-    naps,  // the chase edition's turns, every tenth answered 60 ms late: a busy machine's agent
+    // The chase edition's turns, every tenth answered TAMO_FAKE_NAP_MS late (none when unset):
+    // an agent slowed by a busy machine, played with the same options as any other.
+    naps,
 };
 
 // The ticks at which thinks_and_draws thinks long.
@@ -367,8 +369,10 @@ int main(int argc, char** argv) {
         }
     }
     if (mode == naps) {
-        // With turns of 60 ms or less every tenth answer misses its deadline; with longer
-        // turns the nap costs nothing, and the play is the edition's.
+        // With a nap longer than the turn every tenth answer misses its deadline; without one
+        // the play is the edition's.
+        const char* nap = std::getenv("TAMO_FAKE_NAP_MS");
+        const int nap_ms = nap == nullptr ? 0 : std::atoi(nap);
         // It ends on the end signal, as an agent should, so that a game does not wait out
         // the host's grace period.
         const std::string own = std::string(argv[1]).substr(0, std::string(argv[1]).find('-'));
@@ -383,7 +387,7 @@ int main(int argc, char** argv) {
             if (!receive_until_end(pipe, block, &state, sizeof state)) return 0;
             CommandRecord command;
             if (!take_turn(state, memory, chase::decide, command)) continue;
-            if (states % 10 == 0) platform::sleep_ms(60);
+            if (nap_ms > 0 && states % 10 == 0) platform::sleep_ms(nap_ms);
             send(pipe, &command_marker_byte, 1);
             send(pipe, &command, sizeof command);
         }
