@@ -51,7 +51,7 @@ function(tamo_apply_profiles)
     # is optimised as usual, not for size.
     foreach(target ${TAMO_PROFILED_TARGETS})
       target_compile_options(${target} PRIVATE -fprofile-use=${TAMO_PROFILE_DIR} ${naming}
-        ${TAMO_PGO_EXTRA} -Wno-error=coverage-mismatch -Wno-missing-profile)
+        -fprofile-partial-training -Wno-error=coverage-mismatch -Wno-missing-profile)
     endforeach()
   else()
     message(FATAL_ERROR "TAMO_PGO must be OFF, GENERATE or USE, not ${TAMO_PGO}")
