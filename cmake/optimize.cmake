@@ -37,9 +37,10 @@ function(tamo_apply_profiles)
   if(NOT TAMO_PROFILE_DIR)
     message(FATAL_ERROR "TAMO_PGO=${TAMO_PGO} needs TAMO_PROFILE_DIR")
   endif()
-  # A profile is named after its object's path inside the build folder, so that one made in
-  # one checkout fits any other.
-  set(naming -fprofile-prefix-path=${CMAKE_BINARY_DIR})
+  # A profile is named after its object's path inside the build folder, and its functions'
+  # checksums take the sources' paths inside the checkout, so that one made in one checkout
+  # fits any other.
+  set(naming -fprofile-prefix-path=${CMAKE_BINARY_DIR} -fprofile-prefix-map=${CMAKE_SOURCE_DIR}=.)
   if(TAMO_PGO STREQUAL "GENERATE")
     foreach(target ${TAMO_PROFILED_TARGETS})
       target_compile_options(${target} PRIVATE -fprofile-generate=${TAMO_PROFILE_DIR} ${naming}
@@ -47,11 +48,12 @@ function(tamo_apply_profiles)
     endforeach()
   elseif(TAMO_PGO STREQUAL "USE")
     # A profile older than the code is used where it still fits and ignored where it does
-    # not, with a warning; a missing one is no warning at all. Code the training never ran
-    # is optimised as usual, not for size.
+    # not, with warnings that stay warnings (GCC names no option for some of them, hence the
+    # plain -Wno-error); a missing one is no warning at all. Code the training never ran is
+    # optimised as usual, not for size.
     foreach(target ${TAMO_PROFILED_TARGETS})
       target_compile_options(${target} PRIVATE -fprofile-use=${TAMO_PROFILE_DIR} ${naming}
-        -fprofile-partial-training -Wno-error=coverage-mismatch -Wno-missing-profile)
+        -fprofile-partial-training -Wno-error -Wno-missing-profile)
     endforeach()
   else()
     message(FATAL_ERROR "TAMO_PGO must be OFF, GENERATE or USE, not ${TAMO_PGO}")
