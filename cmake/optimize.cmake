@@ -1,7 +1,7 @@
-# Link-time and profile-guided optimisation of the release builds (the linux, play and windows
-# presets turn them on; the sanitizer and fuzz builds use neither). Neither changes a result:
-# -ffp-contract=off holds at the link step too, where LTO compiles the code again, and a
-# profile only moves code and guides inlining and unrolling.
+# Link-time and profile-guided optimisation, off in every preset: measured on the route
+# search and the agents' turns, neither made them faster (docs/performance.md). They stay as
+# options so that a new compiler or new code can be measured again. Neither may change a
+# result: -ffp-contract=off holds at the link step too, where LTO compiles the code again.
 option(TAMO_LTO "Link-time optimisation" OFF)
 set(TAMO_PGO OFF CACHE STRING
     "Profile-guided optimisation: OFF, GENERATE (instrumented, writes profiles) or USE")
@@ -37,10 +37,10 @@ function(tamo_apply_profiles)
   if(NOT TAMO_PROFILE_DIR)
     message(FATAL_ERROR "TAMO_PGO=${TAMO_PGO} needs TAMO_PROFILE_DIR")
   endif()
-  # A profile is named after its object's path inside the build folder, and its functions'
-  # checksums take the sources' paths inside the checkout, so that one made in one checkout
-  # fits any other.
-  set(naming -fprofile-prefix-path=${CMAKE_BINARY_DIR} -fprofile-prefix-map=${CMAKE_SOURCE_DIR}=.)
+  # A profile is named after its object's path inside the build folder. It still fits only
+  # the checkout it was made in: GCC 12 checks each function against the absolute path of its
+  # source, which -fprofile-prefix-map does not change (docs/performance.md).
+  set(naming -fprofile-prefix-path=${CMAKE_BINARY_DIR})
   if(TAMO_PGO STREQUAL "GENERATE")
     foreach(target ${TAMO_PROFILED_TARGETS})
       target_compile_options(${target} PRIVATE -fprofile-generate=${TAMO_PROFILE_DIR} ${naming}
