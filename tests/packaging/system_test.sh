@@ -69,6 +69,21 @@ wait_until() {
   done
 }
 
+# One uninterrupted run of what the recipes shard, by the same installed programs, into WORK:
+# the series of SERIES_GAMES games from seed 1 with SERIES_OPTIONS (whole-series/), and the
+# round robin of three from seed 1, 4 games a pairing, with POOL_OPTIONS (whole-pool/).
+one_run() {
+  local match="$1" editions="$2" work="$3" series_games="$4" series_options pool_options
+  read -ra series_options <<<"$5"
+  read -ra pool_options <<<"$6"
+  "$match" --agent0 "$editions/homing/tamo_agent" --name0 new \
+    --agent1 "$editions/chase/tamo_agent" --name1 old --seed 1 --games "$series_games" --jobs 2 \
+    --out "$work/whole-series" "${series_options[@]}" --quiet >/dev/null
+  "$match" --tournament round-robin --agent "homing=$editions/homing/tamo_agent" \
+    --agent "chase=$editions/chase/tamo_agent" --agent "homing-b=$editions/homing/tamo_agent" \
+    --seed 1 --games 4 --jobs 2 --out "$work/whole-pool" "${pool_options[@]}" --quiet >/dev/null
+}
+
 # The tally of FILES... as JSON equals the tally of WHOLE, one run's results: the same games,
 # table and statistics. Think times are the machines' timing, not the games', and only a tally
 # of several files checks its shards: both are left out. NAME says which in the messages.

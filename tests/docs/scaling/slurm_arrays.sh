@@ -221,14 +221,7 @@ grep -q "ended in a line cut short" "$work/series"/slurm-*_0.out || {
   exit 1
 }
 
-read -ra options <<<"$MATCH_OPTIONS"
-"$tamo_match" --agent0 "$editions/homing/tamo_agent" --name0 new \
-  --agent1 "$editions/chase/tamo_agent" --name1 old --seed 1 --games 24 --jobs 2 \
-  --out "$work/whole-series" "${options[@]}" --quiet >/dev/null
-"$tamo_match" --tournament round-robin --agent "homing=$editions/homing/tamo_agent" \
-  --agent "chase=$editions/chase/tamo_agent" --agent "homing-b=$editions/homing/tamo_agent" \
-  --seed 1 --games 4 --jobs 2 --out "$work/whole-pool" --ticks 300 --turn-ms 2000 \
-  --quiet >/dev/null
+one_run "$tamo_match" "$editions" "$work" 24 "$MATCH_OPTIONS" "--ticks 300 --turn-ms 2000"
 same_tally series "$tamo_match" "$work/whole-series/results.jsonl" "$work/series"/runs/shard-*.jsonl
 same_tally tournament "$tamo_match" "$work/whole-pool/results.jsonl" "$work/pool"/runs/pool-*.jsonl
 

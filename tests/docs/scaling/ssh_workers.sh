@@ -142,13 +142,7 @@ after_remote=$(ls -A "$remote_tmp" 2>/dev/null || true)
 }
 
 # --- against one run --------------------------------------------------------------------
-read -ra options <<<"$MATCH_OPTIONS"
-"$tamo_match" --agent0 "$editions/homing/tamo_agent" --name0 new \
-  --agent1 "$editions/chase/tamo_agent" --name1 old --seed 1 --games 16 --jobs 2 \
-  --out "$work/whole-series" "${options[@]}" --quiet >/dev/null
-"$tamo_match" --tournament round-robin --agent "homing=$editions/homing/tamo_agent" \
-  --agent "chase=$editions/chase/tamo_agent" --agent "homing-b=$editions/homing/tamo_agent" \
-  --seed 1 --games 4 --jobs 2 --out "$work/whole-pool" "${options[@]}" --quiet >/dev/null
+one_run "$tamo_match" "$editions" "$work" 16 "$MATCH_OPTIONS" "$MATCH_OPTIONS"
 same_tally series "$tamo_match" "$work/whole-series/results.jsonl" "$work/here/$RUNS"/shard-*.jsonl
 same_tally tournament "$tamo_match" "$work/whole-pool/results.jsonl" "$work/here/$RUNS"/pool-*.jsonl
 
