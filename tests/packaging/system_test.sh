@@ -38,11 +38,19 @@ the_package() {
   echo "${packages[0]}"
 }
 
-# The Debian package in PACKAGE_DIR, unpacked into DIR as dpkg would install it under /.
+# A fresh folder WORK (its absolute path left in $work) with the Debian package of
+# PACKAGE_DIR unpacked into WORK/root, as a worker installs it; $tamo_match and $editions
+# name its programs there.
 unpack_package() {
   local deb
   deb=$(the_package "$1" deb)
-  dpkg-deb -x "$deb" "$2"
+  rm -rf "$2"
+  mkdir -p "$2"
+  work="$(cd "$2" && pwd)"
+  dpkg-deb -x "$deb" "$work/root"
+  # shellcheck disable=SC2034  # for the scripts that source this
+  tamo_match="$work/root/usr/bin/tamo_match"
+  editions="$work/root/usr/lib/tamo_agent"
 }
 
 # A TCP port on 127.0.0.1 that nothing listens on now.

@@ -16,12 +16,7 @@ work="$3"
 need_commands munged slurmctld slurmd sbatch squeue scontrol sinfo dpkg-deb
 need_root "slurmd (it starts jobs as their users)"
 
-rm -rf "$work"
-mkdir -p "$work"
-work="$(cd "$work" && pwd)"
-unpack_package "$package_dir" "$work/root"
-tamo_match="$work/root/usr/bin/tamo_match"
-editions="$work/root/usr/lib/tamo_agent"
+unpack_package "$package_dir" "$work"
 
 # --- the cluster ------------------------------------------------------------------------
 cluster="$work/cluster"

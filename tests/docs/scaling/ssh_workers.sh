@@ -15,12 +15,7 @@ work="$3"
 . "$source_dir/tests/packaging/system_test.sh"
 need_commands /usr/sbin/sshd ssh ssh-keygen parallel rsync dpkg-deb
 
-rm -rf "$work"
-mkdir -p "$work"
-work="$(cd "$work" && pwd)"
-unpack_package "$package_dir" "$work/root"
-tamo_match="$work/root/usr/bin/tamo_match"
-editions="$work/root/usr/lib/tamo_agent"
+unpack_package "$package_dir" "$work"
 
 # --- the server and the workers' logins -------------------------------------------------
 keys="$work/ssh"
