@@ -2,12 +2,16 @@
 # Linux (cpack -G DEB), a ZIP on Windows. The layout (CMakeLists.txt) is the same on both:
 #   bin/                         tamo_match, tamo_view, tamo_decide
 #   lib/tamo_agent/<edition>/    tamo_agent, the homing and the chase edition
+#   lib/tamo_agent/tamo_warden   the keeper of a kept sandbox (Linux), started by tamo_match
 #   share/doc/tamo-agent/        README.md and docs/, the scaling recipes among them
 install(TARGETS tamo_match tamo_view tamo_decide RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 foreach(edition homing chase)
   install(TARGETS tamo_agent_${edition}
           RUNTIME DESTINATION ${TAMO_EDITIONS_INSTALL_DIR}/${edition})
 endforeach()
+if(NOT WIN32)
+  install(TARGETS tamo_warden RUNTIME DESTINATION ${TAMO_EDITIONS_INSTALL_DIR})
+endif()
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The recipes' scripts keep their execute bits.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs

@@ -23,6 +23,11 @@ enum class Isolation {
     sandbox,  // Linux: bubblewrap in namespaces of its own, as an unprivileged user
 };
 
+// A sandbox kept from one game to the next for one agent program (Linux): started once, it
+// starts that program's agent for each game in namespaces of the game's own, and nothing of
+// one game's agent is left when the next one starts. Used by one thread at a time.
+struct AgentCell;
+
 struct AgentCage {
     Isolation isolation;
     const char* pipe_name;   // the seat's pipe: start_agent makes it (Linux: in the sandbox's
@@ -30,6 +35,11 @@ struct AgentCage {
     const char* block_name;  // the seat's control block, made by the host beforehand: in a
                              // sandbox, the only shared memory the agent sees
     AgentLimits limits;
+    // Linux, in a sandbox: where the kept sandbox for this seat is, made here (or made again)
+    // when there is none, or it serves another program or has failed; null for a sandbox of
+    // this agent's own. `warden` is the program that keeps it (tamo_warden).
+    AgentCell** cell;
+    const char* warden;
 };
 
 // Whether a sandbox can be made on this machine: ok, or failed with the reason in `why`
@@ -42,6 +52,9 @@ Result probe_sandbox(char* why, int size);
 // pipe or the process cannot be made, the sandbox included.
 Result start_agent(const char* program, const char* match_id, const AgentCage& cage,
                    Process*& process, Pipe*& server);
+
+// Ends a kept sandbox and all in it; null afterwards. Does nothing with null.
+void close_cell(AgentCell*& cell);
 
 // Waits up to timeout_ms for the owner's connection on `server`: ok once a client that is
 // the owner, a process of its process group or (in a sandbox) any process inside the

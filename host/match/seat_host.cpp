@@ -44,7 +44,7 @@ bool start_seat(SeatHost& seat, const std::string& program, bool sandbox,
     const std::string block = seat.match_id.substr(0, seat.match_id.find('-'));
     const platform::AgentCage cage{
         sandbox ? platform::Isolation::sandbox : platform::Isolation::none, pipe_name,
-        block.c_str(), limits};
+        block.c_str(), limits, nullptr, nullptr};
     if (platform::start_agent(program.c_str(), seat.match_id.c_str(), cage, seat.child,
                               seat.pipe) != platform::Result::ok) {
         error = "cannot start the agent program " + program + (sandbox ? " in its sandbox" : "");

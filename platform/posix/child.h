@@ -11,6 +11,8 @@
 
 namespace platform {
 
+struct AgentCell;
+
 struct Process {
     pid_t id;  // also its process group's
     bool running;
@@ -18,6 +20,9 @@ struct Process {
     int errors_read;  // the read end of its standard error, when captured; else -1
     bool sandboxed;
     uid_t user;  // the user it runs as, seen from here
+    // The kept sandbox it plays in, whose warden starts and ends it (id is then -1); null
+    // for a process of our own.
+    AgentCell* cell;
 };
 
 // The three descriptors a child starts with, opened (close-on-exec) before the fork, and the
@@ -53,7 +58,7 @@ struct ChildSetup {
     rlim_t open_files;
     rlim_t file_bytes;
     char* const* environment;  // null: ours
-    int kept_descriptor;       // one more descriptor the program inherits, or -1
+    int kept_descriptors[2];   // descriptors the program inherits beyond its streams, or -1
 };
 
 ChildSetup plain_child_setup();

@@ -29,6 +29,16 @@ bool pipe_address(const char* name, sockaddr_un& address, socklen_t& length) {
     return true;
 }
 
+int listen_at(const sockaddr_un& address, socklen_t length, int backlog) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+        listen(fd, backlog) == 0)
+        return fd;
+    close(fd);
+    return -1;
+}
+
 Result adopt_pipe(int listener, int connection, Pipe*& pipe) {
     pipe = new (std::nothrow) Pipe{listener, connection};
     if (pipe != nullptr) return Result::ok;
@@ -73,24 +83,14 @@ void close_if_open(int& fd) {
     fd = -1;
 }
 
-// A new stream socket and the address that stands for `name`; -1 when either fails.
-int socket_for(const char* name, sockaddr_un& address, socklen_t& length) {
-    if (!pipe_address(name, address, length)) return -1;
-    return socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-}
-
 }  // namespace
 
 Result create_pipe_server(const char* name, Pipe*& server) {
     server = nullptr;
     sockaddr_un address{};
     socklen_t length = 0;
-    const int fd = socket_for(name, address, length);
+    const int fd = pipe_address(name, address, length) ? listen_at(address, length, 1) : -1;
     if (fd < 0) return Result::failed;
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || listen(fd, 1) != 0) {
-        close(fd);
-        return Result::failed;
-    }
     return adopt_pipe(fd, -1, server);
 }
 
@@ -116,7 +116,8 @@ Result connect_pipe(const char* name, Pipe*& client) {
     client = nullptr;
     sockaddr_un address{};
     socklen_t length = 0;
-    const int fd = socket_for(name, address, length);
+    if (!pipe_address(name, address, length)) return Result::failed;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return Result::failed;
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || !is_our_user(fd)) {
         close(fd);

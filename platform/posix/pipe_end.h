@@ -17,6 +17,9 @@ struct Pipe {
 // The abstract address that stands for `name`; false when the name is empty or too long.
 bool pipe_address(const char* name, sockaddr_un& address, socklen_t& length);
 
+// A listening stream socket (close-on-exec) at `address`; -1 when it cannot be made.
+int listen_at(const sockaddr_un& address, socklen_t length, int backlog);
+
 // A Pipe holding the descriptors; on failure the one given is closed.
 Result adopt_pipe(int listener, int connection, Pipe*& pipe);
 

@@ -22,7 +22,10 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/posix/cell.h"
 #include "platform/posix/child.h"
+#include "platform/posix/descriptor_passing.h"
+#include "platform/posix/pipe_end.h"
 
 namespace platform {
 
@@ -118,26 +121,10 @@ void enter_cage(const ChildSetup& setup, int report) {
     if (setup.listen_length == 0) return;
     // Made here, after the user changed: the pipe then speaks as the agent's own user, which
     // is whom the agent's check of its host expects.
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 ||
-        bind(fd, reinterpret_cast<const sockaddr*>(&setup.listen_address), setup.listen_length) !=
-            0 ||
-        listen(fd, 4) != 0)
-        report_and_exit(report);
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    char mark = 'L';
-    iovec part{&mark, 1};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* rights = CMSG_FIRSTHDR(&message);
-    rights->cmsg_level = SOL_SOCKET;
-    rights->cmsg_type = SCM_RIGHTS;
-    rights->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(rights), &fd, sizeof fd);
-    if (sendmsg(report, &message, MSG_NOSIGNAL) != 1) report_and_exit(report);
+    const int fd = listen_at(setup.listen_address, setup.listen_length, 4);
+    if (fd < 0) report_and_exit(report);
+    const char mark = 'L';
+    if (!send_with_descriptor(report, &mark, 1, fd)) report_and_exit(report);
     close(fd);
 }
 
@@ -146,20 +133,12 @@ void enter_cage(const ChildSetup& setup, int report) {
 bool read_report(int report, int& listener) {
     for (;;) {
         int error = 0;
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-        iovec part{&error, sizeof error};
-        msghdr message{};
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        const ssize_t got = recvmsg(report, &message, MSG_CMSG_CLOEXEC);
-        if (got < 0 && errno == EINTR) continue;
+        int fd = -1;
+        const ssize_t got = receive_with_descriptor(report, &error, sizeof error, fd);
         if (got == 0) return true;  // closed by the exec
         if (got < 0) return false;
-        const cmsghdr* rights = CMSG_FIRSTHDR(&message);
-        if (rights != nullptr && rights->cmsg_type == SCM_RIGHTS) {
-            std::memcpy(&listener, CMSG_DATA(rights), sizeof listener);
+        if (fd >= 0) {
+            listener = fd;
             continue;
         }
         errno = got == sizeof error ? error : EPROTO;
@@ -171,7 +150,8 @@ bool read_report(int report, int& listener) {
 
 ChildSetup plain_child_setup() {
     ChildSetup setup{};
-    setup.kept_descriptor = -1;
+    setup.kept_descriptors[0] = -1;
+    setup.kept_descriptors[1] = -1;
     setup.memory_bytes = RLIM_INFINITY;
     setup.open_files = RLIM_INFINITY;
     setup.file_bytes = RLIM_INFINITY;
@@ -203,7 +183,7 @@ Result start_child(const char* program, char* const* argv, ChildStreams& streams
                    const ChildSetup& setup, Process*& process, int& listener) {
     process = nullptr;
     listener = -1;
-    Process* started = new (std::nothrow) Process{-1, false, 0, -1, false, geteuid()};
+    Process* started = new (std::nothrow) Process{-1, false, 0, -1, false, geteuid(), nullptr};
     int report[2] = {-1, -1};  // closes on a successful exec; carries errno otherwise
     if (started == nullptr || socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, report) != 0) {
         delete started;
@@ -228,7 +208,8 @@ Result start_child(const char* program, char* const* argv, ChildStreams& streams
         dup2(streams.output, 1);
         dup2(streams.error, 2);
         keep_only_standard_streams(descriptor_limit);
-        if (setup.kept_descriptor >= 0) fcntl(setup.kept_descriptor, F_SETFD, 0);
+        for (const int kept : setup.kept_descriptors)
+            if (kept >= 0) fcntl(kept, F_SETFD, 0);
         if (setup.environment != nullptr) {
             execve(program, argv, setup.environment);
         } else {
@@ -313,6 +294,7 @@ void end_group_and_reap(Process* process) {
 
 Result wait_process(Process* process, int timeout_ms, int& exit_code) {
     if (process == nullptr) return Result::failed;
+    if (process->cell != nullptr) return wait_cell_game(process, timeout_ms, exit_code);
     const int64_t deadline = monotonic_ms() + timeout_ms;
     while (process->running) {
         siginfo_t ended{};
@@ -334,6 +316,7 @@ Result wait_process(Process* process, int timeout_ms, int& exit_code) {
 
 Result stop_process(Process* process) {
     if (process == nullptr) return Result::failed;
+    if (process->cell != nullptr) return stop_cell_game(process);
     if (process->running) {
         // The child's own group: the child and whatever it started, nothing else of ours.
         kill(process->id, SIGKILL);

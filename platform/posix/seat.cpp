@@ -19,8 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/cell.h"
+#include "platform/posix/cell_order.h"
 #include "platform/posix/child.h"
 #include "platform/posix/pipe_end.h"
+#include "platform/posix/sandbox_environment.h"
 
 namespace platform {
 
@@ -71,27 +74,24 @@ void add_system_folders(std::vector<std::string>& args) {
     args.insert(args.end(), {"--ro-bind-try", "/etc/ld.so.cache", "/etc/ld.so.cache"});
 }
 
-char* const* sandbox_environment() {
-    static const char* const environment[] = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=/tmp",
-                                              "TMPDIR=/tmp", "LANG=C.UTF-8", nullptr};
-    return const_cast<char* const*>(environment);
-}
-
 struct SandboxPlan {
     std::vector<std::string> args;  // bubblewrap's command line
     int folder;                     // the program's folder, opened here for --ro-bind-fd
 };
 
-// The bubblewrap command line for `program` (an absolute path) in `cage`. The folder is
+// The bubblewrap command line for `program` (an absolute path) in `room`. The folder is
 // handed over as a descriptor, opened by us: a root host's unprivileged sandbox user need
 // not be able to walk the path to it.
-bool plan_sandbox(const std::string& bwrap, const std::string& program, const char* match_id,
-                  const AgentCage& cage, SandboxPlan& plan) {
+bool plan_sandbox(const std::string& bwrap, const std::string& program, const SandboxRoom& room,
+                  SandboxPlan& plan) {
     const std::string folder = std::filesystem::path(program).parent_path().string();
     plan.folder = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (plan.folder < 0) return false;
+    const AgentCage& cage = *room.cage;
     const AgentLimits& limits = cage.limits;
-    const int64_t tmp_bytes = limits.file_bytes > 0 ? limits.file_bytes : 64 << 20;
+    const bool cell = room.cell_folder != nullptr;
+    // A cell's warden makes each game's own /tmp: its own needs little room.
+    const int64_t tmp_bytes = cell ? 65536 : limits.file_bytes > 0 ? limits.file_bytes : 64 << 20;
     std::vector<std::string>& a = plan.args;
     a = {bwrap,
          "--unshare-user",
@@ -103,20 +103,29 @@ bool plan_sandbox(const std::string& bwrap, const std::string& program, const ch
          "--new-session",
          "--cap-drop",
          "ALL"};
+    // The warden's one right, over the sandbox's own namespaces only: it makes each game's.
+    if (cell) a.insert(a.end(), {"--cap-add", "CAP_SYS_ADMIN"});
     add_system_folders(a);
     a.insert(a.end(), {"--proc", "/proc", "--dev", "/dev", "--size", std::to_string(tmp_bytes),
                        "--tmpfs", "/tmp", "--size", "65536", "--tmpfs", "/dev/shm"});
-    if (cage.block_name != nullptr && cage.block_name[0] != '\0') {
+    if (cell) {
+        a.insert(a.end(), {"--bind", room.cell_folder, cell_block_folder, "--ro-bind",
+                           room.warden, cell_warden_file});
+    } else if (cage.block_name != nullptr && cage.block_name[0] != '\0') {
         const std::string block = std::string("/dev/shm/") + cage.block_name;
         a.insert(a.end(), {"--bind", block, block});
     }
     a.insert(a.end(), {"--ro-bind-fd", std::to_string(plan.folder), folder, "--chdir", folder,
                        "--remount-ro", "/", "--"});
+    if (cell) {
+        a.insert(a.end(), {cell_warden_file, std::to_string(room.control), folder, program});
+        return true;
+    }
     // The process limit counts the sandbox's own user namespace only when set inside it,
     // where bubblewrap's own first process is one more of its user's.
     if (limits.processes > 0)
         a.insert(a.end(), {limits_program, "--nproc=" + std::to_string(limits.processes + 1)});
-    a.insert(a.end(), {program, match_id});
+    a.insert(a.end(), {program, room.match_id});
     return true;
 }
 
@@ -126,51 +135,16 @@ rlim_t limit_or_none(int64_t value) {
 
 Result start_sandboxed(const char* program, const char* match_id, const AgentCage& cage,
                        bool with_pipe, Process*& process, Pipe*& server) {
-    const std::string bwrap = find_program("bwrap");
     std::error_code failed;
     // Its real place: the folder is bound where it truly is, links resolved.
     const std::string absolute = std::filesystem::canonical(program, failed).string();
-    SandboxPlan plan{};
-    if (bwrap.empty() || failed || !plan_sandbox(bwrap, absolute, match_id, cage, plan))
-        return Result::failed;
-    ChildSetup setup = plain_child_setup();
-    setup.own_network = true;
-    setup.drop_to_user = geteuid() == 0;
-    if (setup.drop_to_user) {
-        unprivileged_user(setup.user, setup.group);
-    } else {
-        std::snprintf(setup.uid_map, sizeof setup.uid_map, "%u %u 1", geteuid(), geteuid());
-        std::snprintf(setup.gid_map, sizeof setup.gid_map, "%u %u 1", getegid(), getegid());
-    }
-    setup.memory_bytes = limit_or_none(cage.limits.memory_bytes);
-    setup.open_files = limit_or_none(cage.limits.open_files);
-    setup.file_bytes = limit_or_none(cage.limits.file_bytes);
-    setup.environment = sandbox_environment();
-    setup.kept_descriptor = plan.folder;
-    if (with_pipe && !pipe_address(cage.pipe_name, setup.listen_address, setup.listen_length)) {
-        close(plan.folder);
-        return Result::failed;
-    }
-    // The agent opens its block read-write as the sandbox's user.
-    if (setup.drop_to_user && cage.block_name != nullptr && cage.block_name[0] != '\0') {
-        const std::string block = std::string("/dev/shm/") + cage.block_name;
-        if (chown(block.c_str(), setup.user, setup.group) != 0) {
-            close(plan.folder);
-            return Result::failed;
-        }
-    }
-    std::vector<char*> argv;
-    for (std::string& arg : plan.args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    ChildStreams streams{};
+    if (failed) return Result::failed;
+    AgentCage own = cage;
+    if (!with_pipe) own.pipe_name = nullptr;
+    const SandboxRoom room{&own, match_id, nullptr, nullptr, -1};
     int listener = -1;
-    Result started = open_child_streams(nullptr, nullptr, nullptr, true, streams);
-    if (started == Result::ok)
-        started = start_child(argv[0], argv.data(), streams, setup, process, listener);
-    close(plan.folder);
-    if (started != Result::ok) return started;
-    process->sandboxed = true;
-    if (!with_pipe) return Result::ok;
+    const Result started = start_bubblewrap(absolute, room, process, listener);
+    if (started != Result::ok || !with_pipe) return started;
     if (listener < 0 || adopt_pipe(listener, -1, server) != Result::ok) {
         kill_process(process);
         return Result::failed;
@@ -223,6 +197,67 @@ Result accept_checked(Pipe* server, int timeout_ms, int& intruder, Check welcome
 
 }  // namespace
 
+uid_t sandbox_user() {
+    if (geteuid() != 0) return geteuid();
+    uid_t user = 0;
+    gid_t group = 0;
+    unprivileged_user(user, group);
+    return user;
+}
+
+Result start_bubblewrap(const std::string& program, const SandboxRoom& room, Process*& process,
+                        int& listener) {
+    process = nullptr;
+    listener = -1;
+    const std::string bwrap = find_program("bwrap");
+    SandboxPlan plan{};
+    if (bwrap.empty() || !plan_sandbox(bwrap, program, room, plan)) return Result::failed;
+    const AgentCage& cage = *room.cage;
+    const bool cell = room.cell_folder != nullptr;
+    ChildSetup setup = plain_child_setup();
+    setup.own_network = true;
+    setup.drop_to_user = geteuid() == 0;
+    if (setup.drop_to_user) {
+        unprivileged_user(setup.user, setup.group);
+    } else {
+        std::snprintf(setup.uid_map, sizeof setup.uid_map, "%u %u 1", geteuid(), geteuid());
+        std::snprintf(setup.gid_map, sizeof setup.gid_map, "%u %u 1", getegid(), getegid());
+    }
+    // A cell's warden sets each game's limits on its agent.
+    if (!cell) {
+        setup.memory_bytes = limit_or_none(cage.limits.memory_bytes);
+        setup.open_files = limit_or_none(cage.limits.open_files);
+        setup.file_bytes = limit_or_none(cage.limits.file_bytes);
+    }
+    setup.environment = sandbox_environment();
+    setup.kept_descriptors[0] = plan.folder;
+    setup.kept_descriptors[1] = cell ? room.control : -1;
+    if (cage.pipe_name != nullptr &&
+        !pipe_address(cage.pipe_name, setup.listen_address, setup.listen_length)) {
+        close(plan.folder);
+        return Result::failed;
+    }
+    // The agent opens its block read-write as the sandbox's user.
+    if (!cell && setup.drop_to_user && cage.block_name != nullptr && cage.block_name[0] != '\0') {
+        const std::string block = std::string("/dev/shm/") + cage.block_name;
+        if (chown(block.c_str(), setup.user, setup.group) != 0) {
+            close(plan.folder);
+            return Result::failed;
+        }
+    }
+    std::vector<char*> argv;
+    for (std::string& arg : plan.args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    ChildStreams streams{};
+    Result started = open_child_streams(nullptr, nullptr, nullptr, !cell, streams);
+    if (started == Result::ok)
+        started = start_child(argv[0], argv.data(), streams, setup, process, listener);
+    close(plan.folder);
+    if (started != Result::ok) return started;
+    process->sandboxed = true;
+    return Result::ok;
+}
+
 Result probe_sandbox(char* why, int size) {
     const auto say = [&](const char* text) {
         std::snprintf(why, static_cast<size_t>(size), "%s", text);
@@ -232,7 +267,7 @@ Result probe_sandbox(char* why, int size) {
         return say("bubblewrap (bwrap) is not installed (Debian package bubblewrap)");
     if (access(limits_program, X_OK) != 0) return say("prlimit (util-linux) is not installed");
     // A real sandbox with nothing in it: user and network namespaces may be forbidden here.
-    const AgentCage cage{Isolation::sandbox, nullptr, nullptr, {}};
+    const AgentCage cage{Isolation::sandbox, nullptr, nullptr, {}, nullptr, nullptr};
     Process* trial = nullptr;
     Pipe* none = nullptr;
     int code = -1;
@@ -249,6 +284,12 @@ Result start_agent(const char* program, const char* match_id, const AgentCage& c
                    Process*& process, Pipe*& server) {
     process = nullptr;
     server = nullptr;
+    if (cage.isolation == Isolation::sandbox && cage.cell != nullptr) {
+        std::error_code failed;
+        const std::string absolute = std::filesystem::canonical(program, failed).string();
+        if (failed) return Result::failed;
+        return start_in_cell(absolute, match_id, cage, process, server);
+    }
     if (cage.isolation == Isolation::sandbox)
         return start_sandboxed(program, match_id, cage, true, process, server);
     if (create_pipe_server(cage.pipe_name, server) != Result::ok) return Result::failed;

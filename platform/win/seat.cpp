@@ -187,6 +187,11 @@ Result probe_sandbox(char* why, int size) {
     return Result::failed;
 }
 
+// No sandbox on Windows, so never a kept one.
+void close_cell(AgentCell*& cell) {
+    cell = nullptr;
+}
+
 Result start_agent(const char* program, const char* match_id, const AgentCage& cage,
                    Process*& process, Pipe*& server) {
     process = nullptr;

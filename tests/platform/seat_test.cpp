@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -47,6 +48,7 @@ struct SeatFixture {
     platform::SharedBlock* block = nullptr;
     platform::Process* agent = nullptr;
     platform::Pipe* server = nullptr;
+    platform::AgentCell* cell = nullptr;
 
     SeatFixture() {
         const std::string id = unique_test_id() + "-0";
@@ -61,13 +63,20 @@ struct SeatFixture {
     ~SeatFixture() {
         platform::kill_process(agent);
         platform::close_pipe(server);
+        platform::close_cell(cell);
         if (block != nullptr) platform::close_shared_block(block, true);
     }
 
-    // Starts the probe as the seat's agent; its words come as its one argument.
+    // Starts the probe as the seat's agent; its words come as its one argument. `kept`: in a
+    // sandbox kept for the next game (Linux).
     Result start(const std::string& words, platform::AgentLimits limits = {},
-                 platform::Isolation isolation = platform::Isolation::none) {
-        const platform::AgentCage cage{isolation, pipe_name.c_str(), block_name.c_str(), limits};
+                 platform::Isolation isolation = platform::Isolation::none, bool kept = false) {
+        const platform::AgentCage cage{isolation,
+                                       pipe_name.c_str(),
+                                       block_name.c_str(),
+                                       limits,
+                                       kept ? &cell : nullptr,
+                                       kept ? TAMO_WARDEN : nullptr};
         return platform::start_agent(TAMO_PROCESS_PROBE, words.c_str(), cage, agent, server);
     }
 };
@@ -299,14 +308,19 @@ const LimitCase limit_cases[] = {
      "limit a job's memory (JOB_OBJECT_LIMIT_JOB_MEMORY)"},
 };
 
-class SeatLimits : public testing::TestWithParam<LimitCase> {};
+// On Linux an agent's sandbox of its own, or one kept from game to game.
+enum class Sandbox { own, kept };
+
+class SeatLimits : public testing::TestWithParam<std::tuple<LimitCase, Sandbox>> {};
 
 // On Linux an agent's limits are its sandbox's.
 TEST_P(SeatLimits, HoldTheAgent) {
-    const LimitCase& limit = GetParam();
+    const LimitCase& limit = std::get<0>(GetParam());
+    const bool kept = std::get<1>(GetParam()) == Sandbox::kept;
     SeatFixture seat;
 #ifdef _WIN32
     const platform::Isolation isolation = platform::Isolation::none;
+    if (kept) GTEST_SKIP() << "no sandbox on Windows, so none kept";
 #else
     char why[256];
     if (platform::probe_sandbox(why, sizeof why) != Result::ok) GTEST_SKIP() << why;
@@ -317,7 +331,7 @@ TEST_P(SeatLimits, HoldTheAgent) {
 #endif
     const platform::Isolation isolation = platform::Isolation::sandbox;
 #endif
-    ASSERT_EQ(seat.start(limit.words, limit.limits, isolation), Result::ok);
+    ASSERT_EQ(seat.start(limit.words, limit.limits, isolation, kept), Result::ok);
     const std::string told = first_error_line(seat.agent);
 #ifdef _WIN32
     if (limit.wine_fails_to != nullptr && told == limit.told_unlimited && under_wine())
@@ -327,10 +341,13 @@ TEST_P(SeatLimits, HoldTheAgent) {
     EXPECT_EQ(told, limit.told);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SeatLimits, testing::ValuesIn(limit_cases),
-                         [](const testing::TestParamInfo<LimitCase>& limit) {
-                             return std::string(limit.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SeatLimits,
+    testing::Combine(testing::ValuesIn(limit_cases), testing::Values(Sandbox::own, Sandbox::kept)),
+    [](const testing::TestParamInfo<std::tuple<LimitCase, Sandbox>>& limit) {
+        return std::string(std::get<0>(limit.param).name) +
+               (std::get<1>(limit.param) == Sandbox::kept ? "_Kept" : "");
+    });
 
 #ifdef _WIN32
 // There is no sandbox on Windows: asked for one, nothing starts and the name stays free.
@@ -339,8 +356,12 @@ TEST(Seat, StartsNoAgentWhereNoSandboxCanBeMade) {
     EXPECT_EQ(platform::probe_sandbox(why, sizeof why), Result::failed);
     EXPECT_NE(why[0], '\0');
     SeatFixture seat;
-    const platform::AgentCage cage{
-        platform::Isolation::sandbox, seat.pipe_name.c_str(), seat.block_name.c_str(), {}};
+    const platform::AgentCage cage{platform::Isolation::sandbox,
+                                   seat.pipe_name.c_str(),
+                                   seat.block_name.c_str(),
+                                   {},
+                                   nullptr,
+                                   nullptr};
     EXPECT_EQ(platform::start_agent(TAMO_PROCESS_PROBE, "stay", cage, seat.agent, seat.server),
               Result::failed);
     EXPECT_EQ(seat.agent, nullptr);
