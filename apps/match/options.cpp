@@ -158,6 +158,11 @@ const CommandOption options_table[] = {
      }},
     {"--sandbox", "auto|on|off", sandbox_help,
      [](void* o, const char* v) { return parse_sandbox_choice(v, as_options(o).sandbox); }},
+    {"--fresh-sandbox", nullptr,
+     "a new sandbox for each agent in each game (by default each seat's sandbox is kept\n"
+     "for the next game of the same agent program: started anew there, with nothing of the\n"
+     "last game's agent left in it)",
+     [](void* o, const char*) { return as_options(o).run.fresh_sandbox = true; }},
     {"--attach", "SEAT",
      "start no program for SEAT (0 or 1): print its match id and the command to start its\n"
      "agent by hand, under a debugger say, and wait for it without a connect or turn\n"

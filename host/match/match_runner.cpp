@@ -483,8 +483,11 @@ bool start_agents(Match& match, std::string& error) {
         host.errors =
             create_agent_file(match.settings.out_dir, team.match_id, AgentFile::errors, error);
         if (host.errors == nullptr) return false;
-        if (!start_seat(host, team.agent, match.settings.sandbox, match.settings.limits, error))
-            return false;
+        const MatchSettings& settings = match.settings;
+        const SeatCage cage{settings.sandbox, settings.limits,
+                            settings.cells[seat],
+                            settings.warden.c_str()};
+        if (!start_seat(host, team.agent, cage, error)) return false;
         team.sandboxed = host.sandboxed;
         if (host.attached) announce_attached_seat(seat, team);
     }

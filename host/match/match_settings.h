@@ -47,6 +47,11 @@ struct MatchSettings {
     std::string out_dir;
     Pace pace = Pace::held;
     bool sandbox = false;  // each agent in a sandbox of its own (Linux)
+    // Where the worker that plays the game keeps each seat's sandbox, from the games before
+    // and for the ones after (Linux; null: a new sandbox for the agent), and the program
+    // that keeps one.
+    platform::AgentCell** cells[seat_count] = {nullptr, nullptr};
+    std::string warden;
     // Seats whose agent a person starts (under a debugger, say): no program is started for
     // it, and it is waited for without a connect or turn deadline, outside any sandbox.
     bool attached[seat_count] = {false, false};

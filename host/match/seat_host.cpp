@@ -29,8 +29,9 @@ bool open_seat(SeatHost& seat, const std::string& match_id, std::string& error) 
     return true;
 }
 
-bool start_seat(SeatHost& seat, const std::string& program, bool sandbox,
-                const platform::AgentLimits& limits, std::string& error) {
+bool start_seat(SeatHost& seat, const std::string& program, const SeatCage& seat_cage,
+                std::string& error) {
+    const bool sandbox = seat_cage.sandbox;
     char pipe_name[pipe_name_capacity];
     if (!make_pipe_name(seat.match_id.c_str(), pipe_name)) {
         error = "cannot name the pipe for " + seat.match_id;
@@ -43,8 +44,12 @@ bool start_seat(SeatHost& seat, const std::string& program, bool sandbox,
     }
     const std::string block = seat.match_id.substr(0, seat.match_id.find('-'));
     const platform::AgentCage cage{
-        sandbox ? platform::Isolation::sandbox : platform::Isolation::none, pipe_name,
-        block.c_str(), limits, nullptr, nullptr};
+        sandbox ? platform::Isolation::sandbox : platform::Isolation::none,
+        pipe_name,
+        block.c_str(),
+        seat_cage.limits,
+        sandbox ? seat_cage.cell : nullptr,
+        seat_cage.warden};
     if (platform::start_agent(program.c_str(), seat.match_id.c_str(), cage, seat.child,
                               seat.pipe) != platform::Result::ok) {
         error = "cannot start the agent program " + program + (sandbox ? " in its sandbox" : "");

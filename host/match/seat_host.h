@@ -80,12 +80,21 @@ std::string make_block_name(unsigned game);
 // control byte cleared. False with "cannot create the control block NAME".
 bool open_seat(SeatHost& seat, const std::string& match_id, std::string& error);
 
-// Makes the seat's pipe and starts `program` as its agent, in its sandbox or not, its
-// standard error read into `seat.errors` (or `errors_held`). An attached seat gets its pipe
-// only, which accepts the first client of our own user: a person starts its agent. False
-// with "cannot start the agent program PATH".
-bool start_seat(SeatHost& seat, const std::string& program, bool sandbox,
-                const platform::AgentLimits& limits, std::string& error);
+// How a seat's agent is caged: in a sandbox or not, its limits, and where a sandbox kept
+// from game to game is (null: a new one for this agent) with the program that keeps it.
+struct SeatCage {
+    bool sandbox = false;
+    platform::AgentLimits limits{};
+    platform::AgentCell** cell = nullptr;
+    const char* warden = nullptr;
+};
+
+// Makes the seat's pipe and starts `program` as its agent, in its cage, its standard error
+// read into `seat.errors` (or `errors_held`). An attached seat gets its pipe only, which
+// accepts the first client of our own user: a person starts its agent. False with "cannot
+// start the agent program PATH".
+bool start_seat(SeatHost& seat, const std::string& program, const SeatCage& cage,
+                std::string& error);
 
 // Waits up to wait_ms for the seat's agent to connect (seat.connected once it has). A
 // connection from anyone else is closed unread, and `intruder` says who (0 when unknown,

@@ -13,6 +13,7 @@
 #include "host/event/event_plan.h"
 #include "host/event/event_tables.h"
 #include "host/event/pairing_tables.h"
+#include "host/match/kept_sandboxes.h"
 #include "host/match/match_runner.h"
 #include "host/match/summary.h"
 #include "host/results/results_file.h"
@@ -245,6 +246,8 @@ void check_sprt(Run& run) {
 // host failed or a stop came.
 void play_games(Run& run) {
     const RunSettings& s = run.settings;
+    KeptSandboxes sandboxes;
+    const bool keep_sandboxes = s.match.sandbox && !s.fresh_sandbox && !s.match.warden.empty();
     for (;;) {
         int64_t g = 0;
         {
@@ -256,6 +259,8 @@ void play_games(Run& run) {
             ++run.under_way;
         }
         PlannedGame planned = plan_game(run, g);
+        if (keep_sandboxes)
+            pick_kept_sandboxes(sandboxes, planned.settings.agents, planned.settings.cells);
         MatchReport report;
         std::string error;
         const bool played = run_match(planned.settings, report, error);

@@ -20,6 +20,9 @@ struct RunSettings {
     std::vector<EventAgent> agents;  // a series' agent0 and agent1, or a tournament's agents
     int games = 1;                   // in each pairing
     int jobs = 1;                    // games played at once
+    // A new sandbox for each agent of each game, rather than each worker keeping its seats'
+    // sandboxes for their next game.
+    bool fresh_sandbox = false;
     Keep keep = Keep::faults;
     std::string results;  // the results file; empty: results.jsonl in the folder
     bool has_sprt = false;

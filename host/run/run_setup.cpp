@@ -194,6 +194,11 @@ std::optional<Edition> built_edition(const std::string& editions_dir, const std:
 }
 
 bool complete_run(RunRequest& request, const std::string& editions_dir, std::string& problem) {
+    // Installed beside our editions: without it every sandbox is made anew for each game.
+    const std::string warden = platform::join_path(editions_dir, "tamo_warden");
+    std::error_code failed;
+    if (fs::is_regular_file(platform::path_from_utf8(warden), failed))
+        request.run.match.warden = warden;
     if (request.attach_seat >= 0 && !attach_seat(request, problem)) return false;
     if (!positions_fit(request, problem)) return false;
     if (request.tournament) return complete_tournament(request, editions_dir, problem);
