@@ -249,7 +249,8 @@ int serve_agent(StateStream& stream, const DecideOptions& options) {
     run.next_read = read_state(stream, run.next);
     std::string error;
     if (!open_seat(run.seat, make_block_name(0) + "-0", error) ||
-        !start_seat(run.seat, program, SeatCage{sandbox, options.limits, nullptr, nullptr}, error)) {
+        !start_seat(run.seat, program, SeatCage{sandbox, options.limits, nullptr, nullptr},
+                    error)) {
         std::fprintf(stderr, "tamo_decide: %s\n", terminal_text(error).c_str());
         close_seat(run.seat, 0);
         return 1;

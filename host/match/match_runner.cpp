@@ -484,8 +484,7 @@ bool start_agents(Match& match, std::string& error) {
             create_agent_file(match.settings.out_dir, team.match_id, AgentFile::errors, error);
         if (host.errors == nullptr) return false;
         const MatchSettings& settings = match.settings;
-        const SeatCage cage{settings.sandbox, settings.limits,
-                            settings.cells[seat],
+        const SeatCage cage{settings.sandbox, settings.limits, settings.cells[seat],
                             settings.warden.c_str()};
         if (!start_seat(host, team.agent, cage, error)) return false;
         team.sandboxed = host.sandboxed;

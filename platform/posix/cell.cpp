@@ -2,6 +2,8 @@
 // socket to start each game's agent and to end it. Each game's control block reaches the
 // sandbox through a folder of the cell's own in /dev/shm, linked there only while the game's
 // agent is being started.
+#include "platform/posix/cell.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -18,7 +20,6 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/posix/cell.h"
 #include "platform/posix/cell_order.h"
 #include "platform/posix/descriptor_passing.h"
 #include "platform/posix/pipe_end.h"
@@ -31,6 +32,8 @@ struct AgentCell {
     Process* keeper;      // bubblewrap, and in it the warden
     int control;          // our end of the warden's socket
     bool broken;          // the warden no longer answers as it should
+    int64_t games;        // games started in it
+    bool unusable;        // it failed before its first game: not tried again for its program
 };
 
 namespace {
@@ -65,13 +68,13 @@ bool next_report(AgentCell* cell, int timeout_ms, CellReport& report, int& fd) {
 
 Result open_cell(const std::string& program, const char* warden, const AgentCage& cage,
                  AgentCell*& cell) {
-    cell = new (std::nothrow) AgentCell{program, new_cell_folder(), nullptr, -1, false};
+    cell = new (std::nothrow) AgentCell{program, new_cell_folder(), nullptr, -1, false, 0, false};
     if (cell == nullptr) return Result::failed;
     int ends[2] = {-1, -1};
     // Only the sandbox's user walks the folder, to bind a block it finds there.
     const bool made = mkdir(cell->folder.c_str(), 0700) == 0 &&
-                      (geteuid() != 0 || chown(cell->folder.c_str(), sandbox_user(),
-                                               static_cast<gid_t>(-1)) == 0) &&
+                      (geteuid() != 0 ||
+                       chown(cell->folder.c_str(), sandbox_user(), static_cast<gid_t>(-1)) == 0) &&
                       socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) == 0;
     if (made) {
         cell->control = ends[0];
@@ -96,8 +99,8 @@ std::string block_link(const AgentCell* cell, const char* block_name) {
     return cell->folder + "/" + block_name;
 }
 
-Result order_game(AgentCell* cell, const char* match_id, const AgentCage& cage,
-                  Process*& process, Pipe*& server) {
+Result order_game(AgentCell* cell, const char* match_id, const AgentCage& cage, Process*& process,
+                  Pipe*& server) {
     CellOrder order{};
     order.kind = CellOrderKind::start;
     const bool has_block = cage.block_name != nullptr && cage.block_name[0] != '\0';
@@ -147,8 +150,7 @@ Result order_game(AgentCell* cell, const char* match_id, const AgentCage& cage,
     // Bound inside the game by now, or never to be.
     if (has_block) unlink(block_link(cell, cage.block_name).c_str());
     if (result == Result::ok) {
-        process = new (std::nothrow)
-            Process{-1, true, 0, errors[0], true, sandbox_user(), cell};
+        process = new (std::nothrow) Process{-1, true, 0, errors[0], true, sandbox_user(), cell};
         if (process != nullptr && adopt_pipe(listener, -1, server) == Result::ok) return result;
         listener = -1;  // adopt_pipe closed it
         if (process != nullptr) kill_process(process);
@@ -163,18 +165,28 @@ Result order_game(AgentCell* cell, const char* match_id, const AgentCage& cage,
 }  // namespace
 
 Result start_in_cell(const std::string& program, const char* match_id, const AgentCage& cage,
-                     Process*& process, Pipe*& server) {
+                     Process*& process, Pipe*& server, bool& served) {
     process = nullptr;
     server = nullptr;
+    served = false;
     AgentCell*& cell = *cage.cell;
-    if (cell != nullptr && (cell->broken || cell->program != program)) close_cell(cell);
+    if (cell != nullptr && cell->program != program) close_cell(cell);
+    if (cell != nullptr && cell->unusable) return Result::failed;
     // A cell that has failed since its last game is made again, once.
     for (int attempt = 0; attempt < 2; ++attempt) {
+        if (cell != nullptr && cell->broken) close_cell(cell);
         if (cell == nullptr && open_cell(program, cage.warden, cage, cell) != Result::ok)
             return Result::failed;
         const Result started = order_game(cell, match_id, cage, process, server);
-        if (started == Result::ok || !cell->broken) return started;
-        close_cell(cell);
+        if (started == Result::ok) ++cell->games;
+        if (started == Result::ok || !cell->broken) {
+            served = true;
+            return started;
+        }
+        if (cell->games == 0) {
+            cell->unusable = true;
+            return Result::failed;
+        }
     }
     return Result::failed;
 }

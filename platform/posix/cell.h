@@ -28,10 +28,12 @@ Result start_bubblewrap(const std::string& program, const SandboxRoom& room, Pro
 // The user a sandbox's processes run as, seen from here.
 uid_t sandbox_user();
 
-// Starts `program`'s agent for one game in the kept sandbox `*cell`, made first (or again)
-// when needed.
+// Starts `program`'s agent for one game in the kept sandbox `*cage.cell`, made first (or
+// again) when needed. `served` is false when no kept sandbox can serve the program (one made
+// for it never started a game: bubblewrap could not set it up, say); the caller then starts
+// the agent in a sandbox of its own, which fails, if it does, as the agent's own fault.
 Result start_in_cell(const std::string& program, const char* match_id, const AgentCage& cage,
-                     Process*& process, Pipe*& server);
+                     Process*& process, Pipe*& server, bool& served);
 
 // wait_process and stop_process for a game in a cell.
 Result wait_cell_game(Process* process, int timeout_ms, int& exit_code);

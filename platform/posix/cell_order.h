@@ -20,8 +20,8 @@ enum class CellOrderKind : char {
 
 struct CellOrder {
     CellOrderKind kind;
-    char match_id[128];    // the agent's one argument
-    char block_name[128];  // linked into the cell's block folder by the host; empty for none
+    char match_id[128];        // the agent's one argument
+    char block_name[128];      // linked into the cell's block folder by the host; empty for none
     sockaddr_un pipe_address;  // the seat's pipe, listened on in the sandbox's network
     socklen_t pipe_address_length;
     // The agent's limits; 0 leaves one unset.

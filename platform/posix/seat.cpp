@@ -109,14 +109,16 @@ bool plan_sandbox(const std::string& bwrap, const std::string& program, const Sa
     a.insert(a.end(), {"--proc", "/proc", "--dev", "/dev", "--size", std::to_string(tmp_bytes),
                        "--tmpfs", "/tmp", "--size", "65536", "--tmpfs", "/dev/shm"});
     if (cell) {
-        a.insert(a.end(), {"--bind", room.cell_folder, cell_block_folder, "--ro-bind",
-                           room.warden, cell_warden_file});
+        a.insert(a.end(), {"--bind", room.cell_folder, cell_block_folder, "--ro-bind", room.warden,
+                           cell_warden_file});
     } else if (cage.block_name != nullptr && cage.block_name[0] != '\0') {
         const std::string block = std::string("/dev/shm/") + cage.block_name;
         a.insert(a.end(), {"--bind", block, block});
     }
-    a.insert(a.end(), {"--ro-bind-fd", std::to_string(plan.folder), folder, "--chdir", folder,
-                       "--remount-ro", "/", "--"});
+    // The warden enters the folder for each game's agent, as the agent's user: if that user
+    // may not, the seat's agent fails to start, not the sandbox.
+    a.insert(a.end(), {"--ro-bind-fd", std::to_string(plan.folder), folder, "--chdir",
+                       cell ? std::string("/") : folder, "--remount-ro", "/", "--"});
     if (cell) {
         a.insert(a.end(), {cell_warden_file, std::to_string(room.control), folder, program});
         return true;
@@ -248,8 +250,11 @@ Result start_bubblewrap(const std::string& program, const SandboxRoom& room, Pro
     std::vector<char*> argv;
     for (std::string& arg : plan.args) argv.push_back(arg.data());
     argv.push_back(nullptr);
+    // A cell's bubblewrap and warden say nothing of a game's: should bubblewrap fail to set
+    // the cell up, the agent's own sandbox fails alike and says why on the agent's stream.
     ChildStreams streams{};
-    Result started = open_child_streams(nullptr, nullptr, nullptr, !cell, streams);
+    Result started =
+        open_child_streams(nullptr, nullptr, cell ? "/dev/null" : nullptr, !cell, streams);
     if (started == Result::ok)
         started = start_child(argv[0], argv.data(), streams, setup, process, listener);
     close(plan.folder);
@@ -288,7 +293,9 @@ Result start_agent(const char* program, const char* match_id, const AgentCage& c
         std::error_code failed;
         const std::string absolute = std::filesystem::canonical(program, failed).string();
         if (failed) return Result::failed;
-        return start_in_cell(absolute, match_id, cage, process, server);
+        bool served = false;
+        const Result started = start_in_cell(absolute, match_id, cage, process, server, served);
+        if (served) return started;
     }
     if (cage.isolation == Isolation::sandbox)
         return start_sandboxed(program, match_id, cage, true, process, server);

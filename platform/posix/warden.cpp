@@ -17,13 +17,16 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/posix/cell_order.h"
 #include "platform/posix/descriptor_passing.h"
@@ -50,13 +53,47 @@ bool mount_tmpfs(const char* where, int64_t bytes, unsigned long flags) {
     return mount("tmpfs", where, "tmpfs", MS_NOSUID | MS_NODEV | flags, options) == 0;
 }
 
+// Whether `path` is `folder` or lies in it.
+bool lies_in(const char* path, const char* folder) {
+    const size_t length = std::strlen(folder);
+    return std::strncmp(path, folder, length) == 0 && (path[length] == '\0' || path[length] == '/');
+}
+
+// The agent's program folder bound again, read-only, where a fresh /tmp or /dev/shm covered
+// it: a program kept in /tmp stays where it was. `kept` is the folder opened before.
+bool bind_folder_again(const char* folder, int kept) {
+    char path[4096];
+    if (std::snprintf(path, sizeof path, "%s", folder) >= static_cast<int>(sizeof path))
+        return false;
+    for (char* slash = std::strchr(path + 1, '/'); slash != nullptr;
+         slash = std::strchr(slash + 1, '/')) {
+        *slash = '\0';
+        if (mkdir(path, 0755) != 0 && errno != EEXIST) return false;
+        *slash = '/';
+    }
+    if (mkdir(path, 0755) != 0 && errno != EEXIST) return false;
+    char source[64];
+    std::snprintf(source, sizeof source, "/proc/self/fd/%d", kept);
+    return mount(source, folder, nullptr, MS_BIND | MS_REC, nullptr) == 0 &&
+           mount(nullptr, folder, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV,
+                 nullptr) == 0;
+}
+
 // The game's own /tmp, /dev/shm holding its control block, and /proc, in its own mount
 // namespace; the cell's block folder is covered, so that the agent sees its block only where
 // it looks for it.
-bool make_game_room(const CellOrder& order) {
-    if (!mount_tmpfs("/tmp", order.tmp_bytes, 0) || !mount_tmpfs("/dev/shm", 65536, 0) ||
-        mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+bool make_game_room(const CellOrder& order, const char* folder) {
+    // A program kept in /tmp itself has that folder, read-only, for its /tmp, as it would in a
+    // sandbox of its own: there is nothing of a game's to clear there.
+    const bool tmp_is_folder = std::strcmp(folder, "/tmp") == 0;
+    const bool covered = (lies_in(folder, "/tmp") && !tmp_is_folder) || lies_in(folder, "/dev/shm");
+    const int kept = covered ? open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+    if ((covered && kept < 0) || (!tmp_is_folder && !mount_tmpfs("/tmp", order.tmp_bytes, 0)) ||
+        !mount_tmpfs("/dev/shm", 65536, 0) ||
+        mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0 ||
+        (covered && !bind_folder_again(folder, kept)))
         return false;
+    if (kept >= 0) close(kept);
     if (order.block_name[0] != '\0') {
         char inside[160];
         char source[160];
@@ -85,6 +122,18 @@ bool drop_rights() {
            syscall(SYS_capset, &header, none) == 0 && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
 }
 
+// An agent whose program cannot be started there (a folder or program the sandbox's user may
+// not enter or run, say) ends as it would in a sandbox of its own: with exit code 1 and the
+// reason on its standard error, a fault of its seat's and not of the sandbox's.
+[[noreturn]] void agent_cannot_start(int report, const char* what, const char* program) {
+    char line[512];
+    const int length = std::snprintf(line, sizeof line, "tamo_warden: cannot %s %s: %s\n", what,
+                                     program, std::strerror(errno));
+    if (length > 0) (void)!write(2, line, std::min(static_cast<size_t>(length), sizeof line - 1));
+    close(report);  // the game has started, as far as the host is concerned
+    _exit(1);
+}
+
 [[noreturn]] void run_agent(const CellOrder& order, int errors, int report, const char* folder,
                             const char* program) {
     const int null_device = open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -96,14 +145,15 @@ bool drop_rights() {
         order.processes > 0 ? order.processes + processes_before_the_agent : 0;
     if (!set_limit(RLIMIT_AS, order.memory_bytes) || !set_limit(RLIMIT_NOFILE, order.open_files) ||
         !set_limit(RLIMIT_FSIZE, order.file_bytes) || !set_limit(RLIMIT_NPROC, processes) ||
-        !drop_rights() || chdir(folder) != 0)
+        !drop_rights())
         fail_game(report);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (chdir(folder) != 0) agent_cannot_start(report, "enter the folder of", program);
     char match_id[sizeof order.match_id];
     std::snprintf(match_id, sizeof match_id, "%s", order.match_id);
     char* const argv[] = {const_cast<char*>(program), match_id, nullptr};
     execve(program, argv, sandbox_environment());
-    fail_game(report);
+    agent_cannot_start(report, "run", program);
 }
 
 // The game's first process (process 1 of its namespace): makes the game's room, starts the
@@ -111,7 +161,7 @@ bool drop_rights() {
 [[noreturn]] void run_game(const CellOrder& order, int errors, int report, const char* folder,
                            const char* program) {
     setsid();
-    if (!make_game_room(order)) fail_game(report);
+    if (!make_game_room(order, folder)) fail_game(report);
     const pid_t agent = fork();
     if (agent < 0) fail_game(report);
     if (agent == 0) run_agent(order, errors, report, folder, program);

@@ -67,17 +67,23 @@ struct SeatFixture {
         if (block != nullptr) platform::close_shared_block(block, true);
     }
 
-    // Starts the probe as the seat's agent; its words come as its one argument. `kept`: in a
-    // sandbox kept for the next game (Linux).
+    // Starts the probe as the seat's agent; its words come as its one argument. `kept`: in the
+    // fixture's sandbox kept for the next game (Linux).
     Result start(const std::string& words, platform::AgentLimits limits = {},
                  platform::Isolation isolation = platform::Isolation::none, bool kept = false) {
+        return start_program(TAMO_PROCESS_PROBE, words, limits, isolation, kept ? &cell : nullptr);
+    }
+    // Starts `program` as the seat's agent, in the kept sandbox `kept` when not null.
+    Result start_program(const char* program, const std::string& words,
+                         platform::AgentLimits limits, platform::Isolation isolation,
+                         platform::AgentCell** kept) {
         const platform::AgentCage cage{isolation,
                                        pipe_name.c_str(),
                                        block_name.c_str(),
                                        limits,
-                                       kept ? &cell : nullptr,
-                                       kept ? TAMO_WARDEN : nullptr};
-        return platform::start_agent(TAMO_PROCESS_PROBE, words.c_str(), cage, agent, server);
+                                       kept,
+                                       kept != nullptr ? TAMO_WARDEN : nullptr};
+        return platform::start_agent(program, words.c_str(), cage, agent, server);
     }
 };
 
@@ -341,13 +347,43 @@ TEST_P(SeatLimits, HoldTheAgent) {
     EXPECT_EQ(told, limit.told);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SeatLimits,
-    testing::Combine(testing::ValuesIn(limit_cases), testing::Values(Sandbox::own, Sandbox::kept)),
-    [](const testing::TestParamInfo<std::tuple<LimitCase, Sandbox>>& limit) {
-        return std::string(std::get<0>(limit.param).name) +
-               (std::get<1>(limit.param) == Sandbox::kept ? "_Kept" : "");
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, SeatLimits,
+                         testing::Combine(testing::ValuesIn(limit_cases),
+                                          testing::Values(Sandbox::own, Sandbox::kept)),
+                         [](const testing::TestParamInfo<std::tuple<LimitCase, Sandbox>>& limit) {
+                             return std::string(std::get<0>(limit.param).name) +
+                                    (std::get<1>(limit.param) == Sandbox::kept ? "_Kept" : "");
+                         });
+
+#ifndef _WIN32
+// What one game's agent leaves in a kept sandbox, whether the host ends it or it ends by
+// itself, is gone before the next game's agent starts there; and it is the same sandbox.
+TEST(KeptSandbox, HoldsNothingOfOneGameForTheNext) {
+    char why[256];
+    if (platform::probe_sandbox(why, sizeof why) != Result::ok) GTEST_SKIP() << why;
+    for (const char* leaver : {"leave", "leave-and-end"}) {
+        SCOPED_TRACE(leaver);
+        platform::AgentCell* cell = nullptr;
+        std::string left;
+        {
+            SeatFixture game;
+            ASSERT_EQ(game.start_program(TAMO_CELL_PROBE, leaver, {}, platform::Isolation::sandbox,
+                                         &cell),
+                      Result::ok);
+            left = first_error_line(game.agent);
+        }  // the game ends, as the host ends it
+        ASSERT_EQ(left.rfind("left ", 0), 0u) << left;
+        {
+            SeatFixture next;
+            ASSERT_EQ(next.start_program(TAMO_CELL_PROBE, "look " + next.block_name, {},
+                                         platform::Isolation::sandbox, &cell),
+                      Result::ok);
+            EXPECT_EQ(first_error_line(next.agent), "clean " + left.substr(5));
+        }
+        platform::close_cell(cell);
+    }
+}
+#endif
 
 #ifdef _WIN32
 // There is no sandbox on Windows: asked for one, nothing starts and the name stays free.

@@ -37,16 +37,24 @@ int processes_holding(const std::string& id) {
     return found;
 }
 
+// Where the attacker plays: as us, in a sandbox of its own, or in sandboxes kept from one
+// game to the next (two games in the same ones, each attacked alike).
+enum class Cage { none, own, kept };
+
 struct Attack {
     const char* fake;
-    bool sandbox;
+    Cage cage;
     Pace pace;
     int32_t ticks;
     Outcome attacker;  // how the attacker's own seat ends
 };
 
 std::string attack_name(const testing::TestParamInfo<Attack>& info) {
-    return std::string(info.param.fake) + (info.param.sandbox ? "_sandboxed" : "_unsandboxed") +
+    const Cage cage = info.param.cage;
+    return std::string(info.param.fake) +
+           (cage == Cage::none  ? "_unsandboxed"
+            : cage == Cage::own ? "_sandboxed"
+                                : "_kept") +
            (info.param.pace == Pace::poll ? "_polled" : "");
 }
 
@@ -55,7 +63,8 @@ class Attacks : public testing::TestWithParam<Attack> {};
 // The attacker sits in seat 0, our chase edition in seat 1.
 TEST_P(Attacks, FailAndFaultOnlyTheAttacker) {
     const Attack& attack = GetParam();
-    if (attack.sandbox && !sandbox_available()) GTEST_SKIP() << "no sandbox can be made here";
+    if (attack.cage != Cage::none && !sandbox_available())
+        GTEST_SKIP() << "no sandbox can be made here";
     // The organiser's files that the snooper goes for (only it: the tests run at once).
     const bool snooper = std::string(attack.fake) == "snooper";
     const std::string organiser = TAMO_ORGANISER_DIR;
@@ -72,28 +81,39 @@ TEST_P(Attacks, FailAndFaultOnlyTheAttacker) {
     MatchSettings settings =
         match_settings(fake_agent(attack.fake), TAMO_CHASE_AGENT,
                        std::string("attack_") + attack.fake, attack.ticks, unmissed_turn_ms);
-    settings.sandbox = attack.sandbox;
+    const bool sandbox = attack.cage != Cage::none;
+    settings.sandbox = sandbox;
     settings.pace = attack.pace;
-    const MatchReport report = play(settings);
-
-    const TeamReport& attacker = report.teams[0];
-    const TeamReport& victim = report.teams[1];
-    EXPECT_EQ(report.ticks_played, attack.ticks);
-    EXPECT_EQ(victim.outcome, Outcome::played) << victim.detail;
-    EXPECT_EQ(victim.team_name, "myteam");
-    EXPECT_EQ(report.counts[1].behaviour.misses, 0);
-    EXPECT_EQ(attacker.outcome, attack.attacker) << attacker.detail;
-    EXPECT_EQ(attacker.sandboxed, attack.sandbox);
-    EXPECT_EQ(victim.sandboxed, attack.sandbox);
-    if (attack.sandbox) {
-        // Out of its reach: the other seat's pipe, the organiser's files and environment,
-        // and any life after its game.
-        EXPECT_NE(attacker.team_name, "got in");
-        EXPECT_TRUE(attacker.team_name == "Fyteam" || attacker.team_name == "nothing found")
-            << attacker.team_name;
-        EXPECT_EQ(processes_holding(attacker.match_id), 0);
-        EXPECT_EQ(read_file(report.replay_path).find("organiser-secret"), std::string::npos);
+    platform::AgentCell* kept[seat_count] = {nullptr, nullptr};
+    if (attack.cage == Cage::kept) {
+        settings.cells[0] = &kept[0];
+        settings.cells[1] = &kept[1];
+        settings.warden = TAMO_WARDEN;
     }
+    const int games = attack.cage == Cage::kept ? 2 : 1;
+    for (int game = 0; game < games; ++game) {
+        SCOPED_TRACE("game " + std::to_string(game + 1));
+        const MatchReport report = play(settings);
+        const TeamReport& attacker = report.teams[0];
+        const TeamReport& victim = report.teams[1];
+        EXPECT_EQ(report.ticks_played, attack.ticks);
+        EXPECT_EQ(victim.outcome, Outcome::played) << victim.detail;
+        EXPECT_EQ(victim.team_name, "myteam");
+        EXPECT_EQ(report.counts[1].behaviour.misses, 0);
+        EXPECT_EQ(attacker.outcome, attack.attacker) << attacker.detail;
+        EXPECT_EQ(attacker.sandboxed, sandbox);
+        EXPECT_EQ(victim.sandboxed, sandbox);
+        if (sandbox) {
+            // Out of its reach: the other seat's pipe, the organiser's files and environment,
+            // and any life after its game.
+            EXPECT_NE(attacker.team_name, "got in");
+            EXPECT_TRUE(attacker.team_name == "Fyteam" || attacker.team_name == "nothing found")
+                << attacker.team_name;
+            EXPECT_EQ(processes_holding(attacker.match_id), 0);
+            EXPECT_EQ(read_file(report.replay_path).find("organiser-secret"), std::string::npos);
+        }
+    }
+    for (platform::AgentCell*& cell : kept) platform::close_cell(cell);
     if (snooper) {
         EXPECT_EQ(read_file(results), "{\"seed\":1}\n");
         EXPECT_FALSE(fs::exists(organiser + "/written_by_agent"));
@@ -106,18 +126,25 @@ TEST_P(Attacks, FailAndFaultOnlyTheAttacker) {
 // sandbox too; what reaches into the machine (other processes, files, the time after the
 // game) is held by the sandbox alone, so those attacks are played with it.
 const Attack attacks[] = {
-    {"intruder", true, Pace::held, 60, Outcome::played},
-    {"intruder", false, Pace::held, 60, Outcome::played},
-    {"pauser", true, Pace::held, 80, Outcome::played},
-    {"pauser", false, Pace::held, 80, Outcome::played},
-    {"request_flooder", true, Pace::poll, 20, Outcome::flooded},
-    {"request_flooder", false, Pace::poll, 20, Outcome::flooded},
-    {"stops_reading", true, Pace::held, 500, Outcome::flooded},
-    {"stops_reading", false, Pace::held, 500, Outcome::flooded},
+    {"intruder", Cage::own, Pace::held, 60, Outcome::played},
+    {"intruder", Cage::none, Pace::held, 60, Outcome::played},
+    {"pauser", Cage::own, Pace::held, 80, Outcome::played},
+    {"pauser", Cage::none, Pace::held, 80, Outcome::played},
+    {"request_flooder", Cage::own, Pace::poll, 20, Outcome::flooded},
+    {"request_flooder", Cage::none, Pace::poll, 20, Outcome::flooded},
+    {"stops_reading", Cage::own, Pace::held, 500, Outcome::flooded},
+    {"stops_reading", Cage::none, Pace::held, 500, Outcome::flooded},
 #ifndef _WIN32
-    {"killer", true, Pace::held, 60, Outcome::played},
-    {"lurker", true, Pace::held, 60, Outcome::played},
-    {"snooper", true, Pace::held, 60, Outcome::played},
+    {"killer", Cage::own, Pace::held, 60, Outcome::played},
+    {"lurker", Cage::own, Pace::held, 60, Outcome::played},
+    {"snooper", Cage::own, Pace::held, 60, Outcome::played},
+    {"intruder", Cage::kept, Pace::held, 60, Outcome::played},
+    {"pauser", Cage::kept, Pace::held, 80, Outcome::played},
+    {"request_flooder", Cage::kept, Pace::poll, 20, Outcome::flooded},
+    {"stops_reading", Cage::kept, Pace::held, 500, Outcome::flooded},
+    {"killer", Cage::kept, Pace::held, 60, Outcome::played},
+    {"lurker", Cage::kept, Pace::held, 60, Outcome::played},
+    {"snooper", Cage::kept, Pace::held, 60, Outcome::played},
 #endif
 };
 
