@@ -105,7 +105,8 @@ int look(const std::string& block) {
         if (entry == nullptr) break;
         const long pid = std::strtol(entry->d_name, nullptr, 10);
         // Itself, and the game's first process, which started it.
-        if (pid > 0 && pid != getpid() && pid != getppid()) found.push_back("process " + std::to_string(pid));
+        if (pid > 0 && pid != getpid() && pid != getppid())
+            found.push_back("process " + std::to_string(pid));
     }
     if (processes != nullptr) closedir(processes);
     for (const char* folder : {"/tmp", "/dev/shm"}) {
