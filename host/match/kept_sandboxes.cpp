@@ -10,20 +10,28 @@ void pick_kept_sandboxes(KeptSandboxes& sandboxes, const std::string (&programs)
     std::vector<KeptSandbox>& kept = sandboxes.kept;
     // Room first, so that the places handed out below stay where they are.
     kept.reserve(kept_sandboxes_cap + seat_count);
+    KeptSandbox* chosen[seat_count] = {nullptr, nullptr};
+    // First each seat's own program's, so that no seat takes a sandbox the other one needs.
     for (int seat = 0; seat < seat_count; ++seat) {
-        KeptSandbox* choice = nullptr;
-        for (KeptSandbox& sandbox : kept)
-            if (sandbox.last_game != game && sandbox.program == programs[seat]) choice = &sandbox;
-        if (choice == nullptr && kept.size() >= kept_sandboxes_cap) {
+        for (KeptSandbox& sandbox : kept) {
+            if (sandbox.last_game == game || sandbox.program != programs[seat]) continue;
+            chosen[seat] = &sandbox;
+            sandbox.last_game = game;
+            break;
+        }
+    }
+    for (int seat = 0; seat < seat_count; ++seat) {
+        if (chosen[seat] == nullptr && kept.size() < kept_sandboxes_cap) {
+            chosen[seat] = &kept.emplace_back(KeptSandbox{programs[seat]});
+        } else if (chosen[seat] == nullptr) {
+            // The longest unused, made again for this program when the agent starts.
             for (KeptSandbox& sandbox : kept)
                 if (sandbox.last_game != game &&
-                    (choice == nullptr || sandbox.last_game < choice->last_game))
-                    choice = &sandbox;
-            // Another program's: made again for this one when the agent starts.
-            choice->program = programs[seat];
+                    (chosen[seat] == nullptr || sandbox.last_game < chosen[seat]->last_game))
+                    chosen[seat] = &sandbox;
+            chosen[seat]->program = programs[seat];
         }
-        if (choice == nullptr) choice = &kept.emplace_back(KeptSandbox{programs[seat]});
-        choice->last_game = game;
-        picked[seat] = &choice->cell;
+        chosen[seat]->last_game = game;
+        picked[seat] = &chosen[seat]->cell;
     }
 }
