@@ -6,7 +6,8 @@
 //                 abstract one; then tells "left NET" and stays (NET: its network namespace)
 //   leave-and-end as leave, but it ends after telling, while what it started stays
 //   look BLOCK    tells "clean NET", or "found: WHAT, WHAT... NET" naming what it found that
-//                 it did not make, its control block BLOCK in /dev/shm aside
+//                 it did not make, its control block BLOCK in /dev/shm and the way down to
+//                 its own folder (when that lies in /tmp) aside
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -97,6 +98,17 @@ int leave(bool end) {
     for (;;) pause();
 }
 
+// The first folder on the way to this program's own folder within `folder` ("" when the
+// program does not lie there): the sandbox makes that way for it.
+std::string way_to_own_folder(const std::string& folder) {
+    char self[4096] = {};
+    const ssize_t got = readlink("/proc/self/exe", self, sizeof self - 1);
+    const std::string path = got > 0 ? std::string(self, static_cast<size_t>(got)) : "";
+    if (path.rfind(folder + "/", 0) != 0) return "";
+    const std::string rest = path.substr(folder.size() + 1);
+    return rest.find('/') == std::string::npos ? "" : rest.substr(0, rest.find('/'));
+}
+
 int look(const std::string& block) {
     std::vector<std::string> found;
     DIR* processes = opendir("/proc");
@@ -110,12 +122,14 @@ int look(const std::string& block) {
     }
     if (processes != nullptr) closedir(processes);
     for (const char* folder : {"/tmp", "/dev/shm"}) {
+        const std::string way = way_to_own_folder(folder);
         DIR* files = opendir(folder);
         while (files != nullptr) {
             const dirent* entry = readdir(files);
             if (entry == nullptr) break;
             const std::string name = entry->d_name;
-            if (name == "." || name == ".." || (std::string(folder) == "/dev/shm" && name == block))
+            if (name == "." || name == ".." || name == way ||
+                (std::string(folder) == "/dev/shm" && name == block))
                 continue;
             found.push_back(std::string(folder) + "/" + name);
         }
