@@ -116,14 +116,11 @@ Result order_game(AgentCell* cell, const char* match_id, const AgentCage& cage, 
     order.memory_bytes = limits.memory_bytes;
     order.open_files = limits.open_files;
     order.file_bytes = limits.file_bytes;
-    order.tmp_bytes = limits.file_bytes > 0 ? limits.file_bytes : 64 << 20;
-    if (has_block) {
-        const std::string block = std::string("/dev/shm/") + cage.block_name;
-        // The agent opens its block read-write as the sandbox's user.
-        if ((geteuid() == 0 && chown(block.c_str(), sandbox_user(), static_cast<gid_t>(-1)) != 0) ||
-            link(block.c_str(), block_link(cell, cage.block_name).c_str()) != 0)
-            return Result::failed;
-    }
+    order.tmp_bytes = private_tmp_bytes(limits);
+    if (has_block &&
+        (!give_block_to_sandbox(cage.block_name) ||
+         link(block_path(cage.block_name).c_str(), block_link(cell, cage.block_name).c_str()) != 0))
+        return Result::failed;
     int errors[2] = {-1, -1};  // the agent's standard error: we read [0]
     Result result = Result::failed;
     int listener = -1;
@@ -133,7 +130,6 @@ Result order_game(AgentCell* cell, const char* match_id, const AgentCage& cage, 
         close(errors[1]);
         CellReport report{};
         int fd = -1;
-        if (!sent) cell->broken = true;
         while (sent && next_report(cell, warden_answer_ms, report, fd)) {
             if (report.kind == CellReportKind::listening && fd >= 0 && listener < 0) {
                 listener = fd;
@@ -204,7 +200,6 @@ Result wait_cell_game(Process* process, int timeout_ms, int& exit_code) {
             process->exit_code = report.value;
         } else if (cell->broken) {
             // The warden has gone, and the whole sandbox with it.
-            cell->broken = true;
             process->running = false;
             process->exit_code = 128 + SIGKILL;
         } else if (remaining_ms(deadline) == 0) {

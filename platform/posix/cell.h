@@ -28,6 +28,16 @@ Result start_bubblewrap(const std::string& program, const SandboxRoom& room, Pro
 // The user a sandbox's processes run as, seen from here.
 uid_t sandbox_user();
 
+// The size of an agent's private /tmp under `limits`.
+int64_t private_tmp_bytes(const AgentLimits& limits);
+
+// Where a control block named `block_name` lies here.
+std::string block_path(const char* block_name);
+
+// Makes the block the sandbox's user's, as a root host must for the agent to open it
+// read-write; false when it cannot.
+bool give_block_to_sandbox(const char* block_name);
+
 // Starts `program`'s agent for one game in the kept sandbox `*cage.cell`, made first (or
 // again) when needed. `served` is false when no kept sandbox can serve the program (one made
 // for it never started a game: bubblewrap could not set it up, say); the caller then starts

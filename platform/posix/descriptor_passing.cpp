@@ -1,6 +1,7 @@
 #include "platform/posix/descriptor_passing.h"
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -45,6 +46,12 @@ ssize_t receive_with_descriptor(int socket, void* bytes, size_t size, int& fd) {
         rights->cmsg_type == SCM_RIGHTS)
         std::memcpy(&fd, CMSG_DATA(rights), sizeof fd);
     return got;
+}
+
+void report_and_exit(int report) {
+    const int error = errno;
+    (void)!send(report, &error, sizeof error, MSG_NOSIGNAL);
+    _exit(127);
 }
 
 }  // namespace platform

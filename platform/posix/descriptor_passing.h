@@ -15,4 +15,8 @@ bool send_with_descriptor(int socket, const void* bytes, size_t size, int fd);
 // errno set), and a descriptor that came with it (close-on-exec) in `fd`, else -1.
 ssize_t receive_with_descriptor(int socket, void* bytes, size_t size, int& fd);
 
+// In a child between fork and exec: tells the parent over `report` why it failed (errno) and
+// ends with exit code 127.
+[[noreturn]] void report_and_exit(int report);
+
 }  // namespace platform

@@ -80,13 +80,6 @@ void close_streams(ChildStreams& streams) {
     for (int* fd : {&streams.input, &streams.output, &streams.error}) close_if_open(*fd);
 }
 
-// In the child: tells the parent why it failed and ends.
-[[noreturn]] void report_and_exit(int report) {
-    const int error = errno;
-    (void)!send(report, &error, sizeof error, MSG_NOSIGNAL);
-    _exit(127);
-}
-
 bool write_whole(const char* path, const char* text) {
     const int fd = open(path, O_WRONLY | O_CLOEXEC);
     if (fd < 0) return false;

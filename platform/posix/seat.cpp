@@ -91,7 +91,7 @@ bool plan_sandbox(const std::string& bwrap, const std::string& program, const Sa
     const AgentLimits& limits = cage.limits;
     const bool cell = room.cell_folder != nullptr;
     // A cell's warden makes each game's own /tmp: its own needs little room.
-    const int64_t tmp_bytes = cell ? 65536 : limits.file_bytes > 0 ? limits.file_bytes : 64 << 20;
+    const int64_t tmp_bytes = cell ? 65536 : private_tmp_bytes(limits);
     std::vector<std::string>& a = plan.args;
     a = {bwrap,
          "--unshare-user",
@@ -112,7 +112,7 @@ bool plan_sandbox(const std::string& bwrap, const std::string& program, const Sa
         a.insert(a.end(), {"--bind", room.cell_folder, cell_block_folder, "--ro-bind", room.warden,
                            cell_warden_file});
     } else if (cage.block_name != nullptr && cage.block_name[0] != '\0') {
-        const std::string block = std::string("/dev/shm/") + cage.block_name;
+        const std::string block = block_path(cage.block_name);
         a.insert(a.end(), {"--bind", block, block});
     }
     // The warden enters the folder for each game's agent, as the agent's user: if that user
@@ -135,12 +135,17 @@ rlim_t limit_or_none(int64_t value) {
     return value > 0 ? static_cast<rlim_t>(value) : RLIM_INFINITY;
 }
 
-Result start_sandboxed(const char* program, const char* match_id, const AgentCage& cage,
-                       bool with_pipe, Process*& process, Pipe*& server) {
+// The program's real place, links resolved: its folder is bound where it truly is. False when
+// it cannot be found.
+bool real_place(const char* program, std::string& absolute) {
     std::error_code failed;
-    // Its real place: the folder is bound where it truly is, links resolved.
-    const std::string absolute = std::filesystem::canonical(program, failed).string();
-    if (failed) return Result::failed;
+    absolute = std::filesystem::canonical(program, failed).string();
+    return !failed;
+}
+
+// `absolute` is the program's real place.
+Result start_sandboxed(const std::string& absolute, const char* match_id, const AgentCage& cage,
+                       bool with_pipe, Process*& process, Pipe*& server) {
     AgentCage own = cage;
     if (!with_pipe) own.pipe_name = nullptr;
     const SandboxRoom room{&own, match_id, nullptr, nullptr, -1};
@@ -207,6 +212,22 @@ uid_t sandbox_user() {
     return user;
 }
 
+int64_t private_tmp_bytes(const AgentLimits& limits) {
+    return limits.file_bytes > 0 ? limits.file_bytes : 64 << 20;
+}
+
+std::string block_path(const char* block_name) {
+    return std::string("/dev/shm/") + block_name;
+}
+
+bool give_block_to_sandbox(const char* block_name) {
+    if (geteuid() != 0) return true;
+    uid_t user = 0;
+    gid_t group = 0;
+    unprivileged_user(user, group);
+    return chown(block_path(block_name).c_str(), user, group) == 0;
+}
+
 Result start_bubblewrap(const std::string& program, const SandboxRoom& room, Process*& process,
                         int& listener) {
     process = nullptr;
@@ -239,13 +260,10 @@ Result start_bubblewrap(const std::string& program, const SandboxRoom& room, Pro
         close(plan.folder);
         return Result::failed;
     }
-    // The agent opens its block read-write as the sandbox's user.
-    if (!cell && setup.drop_to_user && cage.block_name != nullptr && cage.block_name[0] != '\0') {
-        const std::string block = std::string("/dev/shm/") + cage.block_name;
-        if (chown(block.c_str(), setup.user, setup.group) != 0) {
-            close(plan.folder);
-            return Result::failed;
-        }
+    if (!cell && cage.block_name != nullptr && cage.block_name[0] != '\0' &&
+        !give_block_to_sandbox(cage.block_name)) {
+        close(plan.folder);
+        return Result::failed;
     }
     std::vector<char*> argv;
     for (std::string& arg : plan.args) argv.push_back(arg.data());
@@ -276,7 +294,9 @@ Result probe_sandbox(char* why, int size) {
     Process* trial = nullptr;
     Pipe* none = nullptr;
     int code = -1;
-    if (start_sandboxed("/bin/true", "probe", cage, false, trial, none) != Result::ok)
+    std::string absolute;
+    if (!real_place("/bin/true", absolute) ||
+        start_sandboxed(absolute, "probe", cage, false, trial, none) != Result::ok)
         return say("bubblewrap could not make a sandbox here (are user namespaces allowed?)");
     const Result waited = wait_process(trial, 5000, code);
     kill_process(trial);
@@ -289,16 +309,16 @@ Result start_agent(const char* program, const char* match_id, const AgentCage& c
                    Process*& process, Pipe*& server) {
     process = nullptr;
     server = nullptr;
-    if (cage.isolation == Isolation::sandbox && cage.cell != nullptr) {
-        std::error_code failed;
-        const std::string absolute = std::filesystem::canonical(program, failed).string();
-        if (failed) return Result::failed;
+    if (cage.isolation == Isolation::sandbox) {
+        std::string absolute;
+        if (!real_place(program, absolute)) return Result::failed;
         bool served = false;
-        const Result started = start_in_cell(absolute, match_id, cage, process, server, served);
-        if (served) return started;
+        if (cage.cell != nullptr) {
+            const Result started = start_in_cell(absolute, match_id, cage, process, server, served);
+            if (served) return started;
+        }
+        return start_sandboxed(absolute, match_id, cage, true, process, server);
     }
-    if (cage.isolation == Isolation::sandbox)
-        return start_sandboxed(program, match_id, cage, true, process, server);
     if (create_pipe_server(cage.pipe_name, server) != Result::ok) return Result::failed;
     const char* args[] = {match_id};
     if (start_process(program, args, 1, nullptr, nullptr, nullptr, process, true) != Result::ok) {

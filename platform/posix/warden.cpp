@@ -40,13 +40,6 @@ namespace {
 // The agent's first process, after its namespaces: the game's own first process is ours.
 constexpr int processes_before_the_agent = 3;  // bubblewrap's first, the warden, the game's
 
-// In a game's process: tells the warden why the game cannot start, and ends.
-[[noreturn]] void fail_game(int report) {
-    const int error = errno;
-    (void)!send(report, &error, sizeof error, MSG_NOSIGNAL);
-    _exit(127);
-}
-
 bool mount_tmpfs(const char* where, int64_t bytes, unsigned long flags) {
     char options[64];
     std::snprintf(options, sizeof options, "size=%lld,mode=0755", static_cast<long long>(bytes));
@@ -139,14 +132,14 @@ bool drop_rights() {
     const int null_device = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null_device < 0 || dup2(null_device, 0) < 0 || dup2(null_device, 1) < 0 ||
         dup2(errors, 2) < 0)
-        fail_game(report);
+        report_and_exit(report);
     close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);  // the report closes with the exec
     const int32_t processes =
         order.processes > 0 ? order.processes + processes_before_the_agent : 0;
     if (!set_limit(RLIMIT_AS, order.memory_bytes) || !set_limit(RLIMIT_NOFILE, order.open_files) ||
         !set_limit(RLIMIT_FSIZE, order.file_bytes) || !set_limit(RLIMIT_NPROC, processes) ||
         !drop_rights())
-        fail_game(report);
+        report_and_exit(report);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (chdir(folder) != 0) agent_cannot_start(report, "enter the folder of", program);
     char match_id[sizeof order.match_id];
@@ -161,9 +154,9 @@ bool drop_rights() {
 [[noreturn]] void run_game(const CellOrder& order, int errors, int report, const char* folder,
                            const char* program) {
     setsid();
-    if (!make_game_room(order, folder)) fail_game(report);
+    if (!make_game_room(order, folder)) report_and_exit(report);
     const pid_t agent = fork();
-    if (agent < 0) fail_game(report);
+    if (agent < 0) report_and_exit(report);
     if (agent == 0) run_agent(order, errors, report, folder, program);
     close(errors);
     close(report);

@@ -2,7 +2,9 @@
 // seat plays its game untouched, and only the attacker's own seat pays for it.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "host/match/match_runner.h"
 #include "platform/seat.h"
@@ -125,7 +127,7 @@ TEST_P(Attacks, FailAndFaultOnlyTheAttacker) {
 // A seat's own pipe and block, and a host that never waits on an agent, hold without the
 // sandbox too; what reaches into the machine (other processes, files, the time after the
 // game) is held by the sandbox alone, so those attacks are played with it.
-const Attack attacks[] = {
+const Attack attacks_with_and_without_a_sandbox[] = {
     {"intruder", Cage::own, Pace::held, 60, Outcome::played},
     {"intruder", Cage::none, Pace::held, 60, Outcome::played},
     {"pauser", Cage::own, Pace::held, 80, Outcome::played},
@@ -138,17 +140,25 @@ const Attack attacks[] = {
     {"killer", Cage::own, Pace::held, 60, Outcome::played},
     {"lurker", Cage::own, Pace::held, 60, Outcome::played},
     {"snooper", Cage::own, Pace::held, 60, Outcome::played},
-    {"intruder", Cage::kept, Pace::held, 60, Outcome::played},
-    {"pauser", Cage::kept, Pace::held, 80, Outcome::played},
-    {"request_flooder", Cage::kept, Pace::poll, 20, Outcome::flooded},
-    {"stops_reading", Cage::kept, Pace::held, 500, Outcome::flooded},
-    {"killer", Cage::kept, Pace::held, 60, Outcome::played},
-    {"lurker", Cage::kept, Pace::held, 60, Outcome::played},
-    {"snooper", Cage::kept, Pace::held, 60, Outcome::played},
 #endif
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, Attacks, testing::ValuesIn(attacks), attack_name);
+// Each attack played in a sandbox of its own is played again in kept sandboxes (Linux).
+std::vector<Attack> all_attacks() {
+    std::vector<Attack> all(std::begin(attacks_with_and_without_a_sandbox),
+                            std::end(attacks_with_and_without_a_sandbox));
+#ifndef _WIN32
+    for (const Attack& attack : attacks_with_and_without_a_sandbox) {
+        if (attack.cage != Cage::own) continue;
+        Attack kept = attack;
+        kept.cage = Cage::kept;
+        all.push_back(kept);
+    }
+#endif
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Attacks, testing::ValuesIn(all_attacks()), attack_name);
 
 }  // namespace
 
